@@ -1,0 +1,52 @@
+#include "driver/run.h"
+
+#include <cstring>
+
+#include "driver/report.h"
+#include "driver/run_state.h"
+#include "driver/startup.h"
+#include "driver/usage.h"
+#include "optimizer/evolve.h"
+
+void OptimiseAndClose() {
+  RunSettings& s = Run.Settings;
+  SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
+  Run.BestOrdering =
+      Evolve(Run.Problem, Run.Sizes, RunSurvivors, RunPopSize, RunMaxGen, &Run.Log, true);
+  ReportOrdering(Run.Names, Run.Sizes, Run.BestOrdering, "optimized");
+  CloseDown();
+}
+
+void CloseDown() {
+  FreeArray(Run.BestOrdering);
+  Run.BestOrdering = nullptr;
+  FreeNameTable(Run.Names);
+  Run.Names = nullptr;
+  FreeArray(Run.Sizes);
+  Run.Sizes = nullptr;
+  TextFile* log = &Run.Log;
+  EndLine(log);
+  WriteText(log, "Start time:\t");
+  WriteText(log, Run.Settings.StartStamp);
+  EndLine(log);
+  WriteText(log, "Stop time:\t");
+  WriteText(log, TimeStamp().Text);
+  EndLine(log);
+  CloseText(log);
+  ExitProgram(0);
+}
+
+void FloppackMain(int argc, char** argv) {
+  StartPlatform();
+  SetCommandLine(argc, argv);
+  if (ParamCount() == 1 && std::strcmp(ParamStr(1), "--help") == 0) {
+    WriteStandardOutput(FloppackUsage);
+    ExitProgram(0);
+  }
+  if (ParamCount() == 1 && std::strcmp(ParamStr(1), "--version") == 0) {
+    WriteStandardOutput("floppack " FLOPPACK_VERSION "\n");
+    ExitProgram(0);
+  }
+  StartUp();
+  OptimiseAndClose();
+}

@@ -1,0 +1,158 @@
+#include "driver/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/run_state.h"
+#include "inventory/inventory.h"
+#include "optimizer/random.h"
+
+namespace {
+
+constexpr size_t MaxLogNameLength = 80;
+
+void CopyCut(char* to, const char* from, size_t limit) {
+  size_t n = std::strlen(from);
+  if (n > limit) n = limit;
+  std::memcpy(to, from, n);
+  to[n] = '\0';
+}
+
+void WriteLabelLine(TextFile* log, const char* label, const char* text) {
+  WriteText(log, label);
+  WriteText(log, text);
+  EndLine(log);
+}
+
+void WriteNumberLine(TextFile* log, const char* label, int64_t value) {
+  WriteText(log, label);
+  WriteNumber(log, value);
+  EndLine(log);
+}
+
+}  // namespace
+
+void OpenLog(TextFile* log) {
+  char name[MaxLogNameLength + 1];
+  size_t length = 0;
+  TextFile nameFile;
+  if (OpenTextForReading(&nameFile, "log-file.nam")) {
+    while (length < MaxLogNameLength) {
+      int c = ReadTextByte(&nameFile);
+      if (c < 0 || c == '\r' || c == '\n' || c == 0x1A) break;
+      name[length++] = static_cast<char>(c);
+    }
+    CloseText(&nameFile);
+  }
+  name[length] = '\0';
+  OpenTextForWriting(log, name);
+}
+
+ShortText ZeroPad(int32_t value, uint16_t width) {
+  char digits[16];
+  int length = std::snprintf(digits, sizeof digits, "%d", value);
+  char padded[32];
+  int zeros = width > length ? width - length : 0;
+  if (zeros > 10) zeros = 10;
+  std::snprintf(padded, sizeof padded, "%.*s%s", zeros, "0000000000", digits);
+  ShortText result;
+  CopyCut(result.Text, padded, 10);
+  return result;
+}
+
+Stamp TimeStamp() {
+  TimeOfDay t = GetTime();
+  const uint8_t fields[4] = {t.Hours, t.Minutes, t.Seconds, t.Hundredths};
+  const char separators[4] = {':', ':', '.', '\0'};
+  Stamp stamp;
+  size_t length = 0;
+  for (int i = 0; i < 4; ++i) {
+    ShortText field = ZeroPad(fields[i], 2);
+    size_t n = std::strlen(field.Text);
+    std::memcpy(stamp.Text + length, field.Text, n);
+    length += n;
+    stamp.Text[length++] = separators[i];
+  }
+  return stamp;
+}
+
+void ReadCommandLine() {
+  RunSettings& s = Run.Settings;
+  CopyCut(s.MainPath, ParamStr(1), MaxPathLength);
+  CopyCut(s.MainMask, ParamStr(2), MaxMaskLength);
+  s.DriveLetter = ParamStr(3)[0];
+  if (s.MainPath[0] == '\0' || s.MainMask[0] == '\0' || s.DriveLetter == '\0') {
+    RunError(CheckFailed, Site::ParametersMissing,
+             "MainPath, MainMask and the drive letter are required; run it as 'floppack "
+             "MainPath MainMask Drive [InitPath [InitMask]]' (see floppack --help)");
+  }
+  char upper = s.DriveLetter >= 'a' && s.DriveLetter <= 'z'
+                   ? static_cast<char>(s.DriveLetter - 'a' + 'A')
+                   : s.DriveLetter;
+  s.DriveNumber = static_cast<uint16_t>(static_cast<unsigned char>(upper) - 'A' + 1);
+  if (s.DriveNumber != 1 && s.DriveNumber != 2) {
+    RunError(CheckFailed, Site::DriveLetterInvalid,
+             "drive '%s' is neither A nor B; name drive A or B as the third parameter",
+             ParamStr(3));
+  }
+  DiskFreeSpace space;
+  DriveProblem problem;
+  if (!GetDiskFreeSpace(s.DriveNumber, &space, &problem)) {
+    RunError(static_cast<uint16_t>(CriticalErrorBase + problem.CriticalError), Site::DriveNotReady,
+             "drive %c: is not ready: %s names %s; set %s to a preset (160K, 180K, 320K, 360K, "
+             "720K, 1.2M, 1.44M, 2.88M), to S,B,T, to a FAT image or floppy device, or to the "
+             "directory where a floppy is mounted",
+             upper, problem.Setting, problem.Reason, problem.Setting);
+  }
+  s.ClusterSize = static_cast<uint16_t>(space.SectorsPerCluster * space.BytesPerSector);
+  s.ClustersPerDisk = space.TotalClusters;
+  CopyCut(s.InitPath, ParamStr(4), MaxPathLength);
+  CopyCut(s.InitMask, ParamStr(5), MaxMaskLength);
+  s.InitClusters = s.ClustersPerDisk;
+  if (s.InitPath[0] != '\0') {
+    int32_t c = ScanFiles(nullptr, nullptr, s.InitPath, s.InitMask, OrdinaryFiles, s.ClusterSize,
+                          s.ClustersPerDisk);
+    if (c > s.ClustersPerDisk) {
+      RunError(CheckFailed, Site::InitialFilesTooLarge,
+               "the initial files '%s' in '%s' take %d clusters, more than the %u of floppy 1; "
+               "leave some of them out",
+               s.InitMask, s.InitPath, c, static_cast<unsigned>(s.ClustersPerDisk));
+    }
+    s.InitClusters = static_cast<uint16_t>(s.ClustersPerDisk - c);
+  }
+}
+
+void StartUp() {
+  RunSettings& s = Run.Settings;
+  TextFile* log = &Run.Log;
+  OpenLog(log);
+  CopyCut(s.StartStamp, TimeStamp().Text, MaxStampLength);
+  WriteLabelLine(log, "Start time:\t", s.StartStamp);
+  RandomizeFromClock();
+  ReadCommandLine();
+
+  WriteLabelLine(log, "MainPath = \t", s.MainPath);
+  WriteLabelLine(log, "InitPath = \t", s.InitPath);
+  EndLine(log);
+  WriteLabelLine(log, "MainMask = \t", s.MainMask);
+  WriteLabelLine(log, "InitMask = \t", s.InitMask);
+  EndLine(log);
+  WriteNumberLine(log, "ClusterSize     =\t", s.ClusterSize);
+  WriteNumberLine(log, "ClustersPerDisk =\t", s.ClustersPerDisk);
+  WriteNumberLine(log, "InitClusters    =\t", s.InitClusters);
+  EndLine(log);
+
+  s.TotalClusters = ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles,
+                              s.ClusterSize, s.ClustersPerDisk);
+  auto initial = static_cast<int32_t>(static_cast<uint16_t>(s.ClustersPerDisk - s.InitClusters));
+  s.OptimalFloppies = static_cast<uint16_t>((s.TotalClusters + initial + s.ClustersPerDisk - 1) /
+                                            static_cast<int32_t>(s.ClustersPerDisk));
+  WriteNumber(log, s.TotalClusters);
+  WriteText(log, " clusters in ");
+  WriteNumber(log, ArrayCount(Run.Sizes));
+  WriteText(log, " files: ");
+  WriteNumber(log, s.OptimalFloppies);
+  WriteText(log, " floppies is optimal.");
+  EndLine(log);
+  EndLine(log);
+}

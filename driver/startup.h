@@ -1,0 +1,36 @@
+// The start-up: where the Log goes, the start time and the seed, the command line and the target
+// floppy's geometry, the initial files' room on floppy 1, the settings header, the main scan into
+// the run's tables, the lower bound and the summary line.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Opens the Log under the name on the first line of "log-file.nam" (up to a CR, LF or Ctrl-Z, at
+// most 80 characters, used unchanged), or on standard output when that file is missing or its
+// first line is empty. A Log that cannot be created holds its error; nothing is reported here.
+void OpenLog(TextFile* log);
+
+struct ShortText {
+  char Text[11];
+};
+
+// HH:MM:SS.hh of the time of day, always 11 characters.
+struct Stamp {
+  char Text[12];
+};
+Stamp TimeStamp();
+
+// Value in decimal, with zeros in front up to Width (never more than ten), cut to 10 characters.
+// REQUIRES: value >= 0.
+ShortText ZeroPad(int32_t value, uint16_t width);
+
+// Sets MainPath, MainMask, the drive, ClusterSize, ClustersPerDisk, InitPath, InitMask and
+// InitClusters in Run.Settings from the command line and the drive's geometry, or ends the run:
+// 201 for missing parameters, a drive other than A or B, or initial files of more than a floppy;
+// 150 + the critical error (152) for a drive that is not ready.
+void ReadCommandLine();
+
+// The first half of the run, up to the summary line and its empty line: fills Run.
+void StartUp();

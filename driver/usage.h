@@ -1,0 +1,4 @@
+// The texts of floppack --help.
+#pragma once
+
+extern const char FloppackUsage[];

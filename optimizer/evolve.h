@@ -1,0 +1,31 @@
+// The evolution loop: a genetic algorithm over Orderings that varies by mutation only. Each
+// generation scores every member, ranks the scores, keeps the best members that differ from one
+// another as survivors, releases the rest, and breeds the next generation from the survivors.
+// It stops at PerfectScore or after MaxGen generations and returns the best Ordering.
+#pragma once
+
+#include <cstdint>
+
+#include "arrays/counted_array.h"
+#include "optimizer/packing.h"
+#include "platform/platform.h"
+
+// One generation's choice: takes the members of `population` in the order of `ranking` from its
+// last position down, moves each that differs from those already chosen into `chosen` (slots
+// 1..k) and releases each duplicate, until `survivors` are chosen or the ranking is used up; then
+// releases every member not examined. Returns k. Afterwards the population's slots name no live
+// Ordering except through `chosen`.
+int16_t ChooseSurvivors(const CountedArray* population, const Ordering* ranking,
+                        CountedArray* chosen, int16_t survivors);
+
+// The mean of a generation's scores, all of them, by truncating division.
+int32_t MeanScore(const CountedArray* scores);
+
+// Returns the best Ordering of the last generation, of Sizes' count, owned by the caller (release
+// it with FreeArray). With `verbose`, writes one generation line per generation to `log`, each
+// followed by a check of its held error. Every other Ordering it makes is released before it
+// returns; at most popSize are live at once.
+// REQUIRES: 1 <= survivors <= popSize, maxGen >= 1. When a generation holds fewer than
+// `survivors` different Orderings, it keeps those it has and breeds the rest from them.
+Ordering* Evolve(const PackingProblem& p, const CountedArray* sizes, int16_t survivors,
+                 int16_t popSize, int16_t maxGen, TextFile* log, bool verbose);

@@ -1,0 +1,39 @@
+// Packing evaluation: what an Ordering means as a packing and how good it is. An Ordering is
+// decoded by next fit: each file goes onto the current floppy if it still fits there, otherwise
+// onto a new floppy, which becomes the current one. The PackingProblem describes the floppies;
+// it is filled once per run and only read afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "arrays/counted_array.h"
+
+struct PackingProblem {
+  uint16_t FirstCapacity;    // clusters available on floppy 1
+  uint16_t Capacity;         // clusters available on every later floppy
+  uint16_t OptimalFloppies;  // the lower bound; an Ordering needing this many is perfect
+};
+
+inline constexpr int32_t PerfectScore = 1000000;
+
+void SetProblem(PackingProblem* p, uint16_t firstCapacity, uint16_t capacity,
+                uint16_t optimalFloppies);
+
+// The walks below read Sizes (a SizeTable: entry f is file f's clusters) and Ord (a permutation of
+// 1..n with n = Count of Sizes) and change neither.
+// REQUIRES: every size at most Capacity. Loads are kept in 32 bits and the sum of squared fills
+// in 64, so nothing wraps; inside the 16-bit bounds (a load plus one size below 65536) the
+// results are those of 16-bit loads.
+
+// Floppies the Ordering needs, at least 1 (an Ordering without positions needs 1).
+uint16_t CountFloppies(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord);
+
+// The fitness, 0..PerfectScore: PerfectScore when the Ordering needs OptimalFloppies floppies or
+// closes none; otherwise the mean of the squared per-mille fills of the closed floppies (a closed
+// floppy of capacity 0 counts as full). Allocates nothing.
+int32_t ScoreOrdering(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord);
+
+// Returns a new WordKind array, owned by the caller (release it with FreeArray), with one element
+// per floppy: the position of the last file on that floppy (0 when floppy 1 holds none), the last
+// element n. An Ordering without positions gives the single bound 0.
+CountedArray* FloppyBounds(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord);

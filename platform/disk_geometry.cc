@@ -1,0 +1,113 @@
+#include "platform/disk_geometry.h"
+
+#include <cstdio>
+
+const FloppyFormat FloppyFormats[FloppyFormatCount] = {
+    {"160K", 40, 1, 8, 320, 1, 1, 64, 0xFE, 313},
+    {"180K", 40, 1, 9, 360, 1, 2, 64, 0xFC, 351},
+    {"320K", 40, 2, 8, 640, 2, 1, 112, 0xFF, 315},
+    {"360K", 40, 2, 9, 720, 2, 2, 112, 0xFD, 354},
+    {"720K", 80, 2, 9, 1440, 2, 3, 112, 0xF9, 713},
+    {"1.2M", 80, 2, 15, 2400, 1, 7, 224, 0xF9, 2371},
+    {"1.44M", 80, 2, 18, 2880, 1, 9, 224, 0xF0, 2847},
+    {"2.88M", 80, 2, 36, 5760, 2, 9, 240, 0xF0, 2863},
+};
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameNameIgnoringCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (UpperAscii(*a) != UpperAscii(*b)) return false;
+  }
+  return *a == *b;
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Long(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+const FloppyFormat* FindFloppyFormat(const char* name) {
+  for (const FloppyFormat& format : FloppyFormats) {
+    if (SameNameIgnoringCase(format.Name, name)) return &format;
+  }
+  return nullptr;
+}
+
+DiskFreeSpace FormatSpace(const FloppyFormat& format) {
+  return DiskFreeSpace{format.SectorsPerCluster, format.Clusters, 512, format.Clusters};
+}
+
+bool ParseGeometryTriple(const char* text, DiskFreeSpace* space) {
+  uint32_t values[3];
+  const char* p = text;
+  for (int i = 0; i < 3; ++i) {
+    if (*p < '0' || *p > '9') return false;
+    uint32_t v = 0;
+    while (*p >= '0' && *p <= '9') {
+      v = v * 10 + static_cast<uint32_t>(*p - '0');
+      if (v > 65535) return false;
+      ++p;
+    }
+    if (v == 0) return false;
+    values[i] = v;
+    if (i < 2) {
+      if (*p != ',') return false;
+      ++p;
+    }
+  }
+  if (*p != '\0') return false;
+  space->SectorsPerCluster = static_cast<uint16_t>(values[0]);
+  space->BytesPerSector = static_cast<uint16_t>(values[1]);
+  space->TotalClusters = static_cast<uint16_t>(values[2]);
+  space->FreeClusters = static_cast<uint16_t>(values[2]);
+  return true;
+}
+
+bool GeometryFromBootSector(const uint8_t* b, size_t length, DiskFreeSpace* space, char* reason,
+                            size_t reasonSize) {
+  if (length < 512) {
+    std::snprintf(reason, reasonSize, "is %zu bytes long, too short for a boot sector", length);
+    return false;
+  }
+  uint32_t bytesPerSector = Word(b + 11);
+  uint32_t sectorsPerCluster = b[13];
+  uint32_t reserved = Word(b + 14);
+  uint32_t fats = b[16];
+  uint32_t rootEntries = Word(b + 17);
+  uint32_t totalSectors = Word(b + 19) != 0 ? Word(b + 19) : Long(b + 32);
+  uint8_t media = b[21];
+  uint32_t fatSectors = Word(b + 22) != 0 ? Word(b + 22) : Long(b + 36);
+  bool valid = PowerOfTwo(bytesPerSector) && bytesPerSector >= 128 && bytesPerSector <= 4096 &&
+               PowerOfTwo(sectorsPerCluster) && reserved >= 1 && fats >= 1 && fats <= 4 &&
+               totalSectors != 0 && fatSectors != 0 && (media >= 0xF8 || media == 0xF0);
+  uint64_t rootSectors = (static_cast<uint64_t>(rootEntries) * 32 + bytesPerSector - 1) /
+                         (bytesPerSector == 0 ? 1 : bytesPerSector);
+  uint64_t overhead = reserved + static_cast<uint64_t>(fats) * fatSectors + rootSectors;
+  if (!valid || overhead >= totalSectors) {
+    std::snprintf(reason, reasonSize, "has no valid BIOS parameter block in its boot sector");
+    return false;
+  }
+  uint64_t clusters = (totalSectors - overhead) / sectorsPerCluster;
+  if (clusters == 0) {
+    std::snprintf(reason, reasonSize, "describes a volume without a single cluster");
+    return false;
+  }
+  if (clusters > 65535) {
+    std::snprintf(reason, reasonSize, "describes a volume of %llu clusters, more than 65535",
+                  static_cast<unsigned long long>(clusters));
+    return false;
+  }
+  space->SectorsPerCluster = static_cast<uint16_t>(sectorsPerCluster);
+  space->BytesPerSector = static_cast<uint16_t>(bytesPerSector);
+  space->TotalClusters = static_cast<uint16_t>(clusters);
+  space->FreeClusters = 0;
+  return true;
+}

@@ -1,0 +1,43 @@
+// Floppy geometries: the standard FAT12 formats by name, and the reading of a drive setting's
+// value (a preset name, an S,B,T triple, or the BIOS parameter block of a FAT boot sector) into
+// the answer of the disk free-space query. Pure functions; the host side lives in the platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// One standard floppy format, with the boot-sector values it is formatted with.
+struct FloppyFormat {
+  const char* Name;            // "1.44M"; matched case-insensitively
+  uint16_t Cylinders;
+  uint16_t Heads;
+  uint16_t SectorsPerTrack;
+  uint16_t TotalSectors;
+  uint8_t SectorsPerCluster;
+  uint8_t FatSectors;          // sectors of each of the 2 FATs
+  uint16_t RootEntries;
+  uint8_t MediaDescriptor;
+  uint16_t Clusters;           // (TotalSectors - 1 - 2 x FatSectors - RootEntries x 32 / 512)
+                               //   div SectorsPerCluster
+};
+
+inline constexpr size_t FloppyFormatCount = 8;
+extern const FloppyFormat FloppyFormats[FloppyFormatCount];
+
+// The format of that name (case-insensitive), or null.
+const FloppyFormat* FindFloppyFormat(const char* name);
+
+// The free-space answer of an empty floppy of that format.
+DiskFreeSpace FormatSpace(const FloppyFormat& format);
+
+// Reads "S,B,T": three decimal numbers of digits only, each 1..65535 (sectors per cluster, bytes
+// per sector, total clusters). Returns false, leaving `space` alone, for any other text.
+bool ParseGeometryTriple(const char* text, DiskFreeSpace* space);
+
+// Reads the BIOS parameter block at the start of a FAT12/16/32 boot sector. Returns false and a
+// clause in `reason` (for example "has no valid BIOS parameter block") when the bytes do not
+// describe a FAT volume of 1 to 65535 clusters.
+bool GeometryFromBootSector(const uint8_t* bytes, size_t length, DiskFreeSpace* space,
+                            char* reason, size_t reasonSize);

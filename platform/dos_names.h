@@ -1,0 +1,29 @@
+// DOS 8.3 names: which host names are valid 8.3 names, the FAT-style short alias that stands in
+// for any other name, and the DOS wildcard match of a mask against a DOS name. Pure functions:
+// the directory search presents every entry by the name these rules give it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A DOS name: at most 12 characters and a terminating NUL.
+struct DosName {
+  char Text[13];
+};
+
+// True when `name` is a valid 8.3 name: 1 to 8 characters, optionally a dot and 1 to 3 more; no
+// blank, no second dot, none of * ? / \ | < > : " + , ; = [ ], no control character, no byte
+// above 127.
+bool IsValidShortName(const char* name, size_t length);
+
+// Gives each of `count` host names of one directory, listed in the directory's order, its DOS
+// name in out[i]: a valid 8.3 name unchanged (case kept); any other the alias BASE~N.EXT with the
+// smallest N from 1 not taken case-insensitively by a valid 8.3 name of the directory or by an
+// earlier alias. Linear in the number of names.
+void AssignDosNames(const char* const* names, const size_t* lengths, size_t count, DosName* out);
+
+// True when the DOS wildcard `mask` matches `dosName`, case-insensitively: the mask's name and
+// extension fields (8 and 3 characters, "*" fills the rest of its field with "?") against the
+// name's blank-padded fields, "?" matching any character or a blank. An empty mask matches
+// nothing.
+bool MatchesMask(const char* mask, const char* dosName);

@@ -1,0 +1,429 @@
+// The DOS services on Linux: run-time errors and the exit, heap blocks, the keyboard break, the
+// command line, the time of day, the disk free-space query and text files.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/disk_geometry.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char* TheProgramName = "floppack";
+
+// The one output file that a run-time error or a keyboard break must close: the Log.
+TextFile* volatile OpenOutput = nullptr;
+
+bool InRunError = false;
+
+void WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+uint16_t DosErrorFor(int hostError) {
+  switch (hostError) {
+    case ENOENT:
+    case ENOTDIR:
+      return PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return AccessDenied;
+    case EROFS:
+      return CriticalErrorBase;  // write-protected
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DiskWriteFault;
+    case EIO:
+      return GeneralFailure;
+    default:
+      return AccessDenied;
+  }
+}
+
+void HoldError(TextFile* file, int hostError, const char* action) {
+  if (file->HeldError != 0) return;
+  file->HeldError = hostError == 0 ? static_cast<uint16_t>(DiskWriteFault) : DosErrorFor(hostError);
+  file->HostError = hostError;
+  file->FailedAction = action;
+}
+
+// Writes the pending line through; a failure is held.
+void FlushLine(TextFile* file) {
+  size_t done = 0;
+  while (done < file->Pending && file->HeldError == 0) {
+    ssize_t n = write(file->Handle, file->Line + done, file->Pending - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      HoldError(file, errno, "write");
+    } else if (n == 0) {
+      HoldError(file, 0, "write");  // a short write: the disk is full
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  file->Pending = 0;
+}
+
+// Closes the Log for a run-time error or a break: the unfinished line is written first.
+void CloseOutputForExit() {
+  TextFile* file = OpenOutput;
+  if (file == nullptr) return;
+  OpenOutput = nullptr;
+  if (file->Handle >= 0 && file->HeldError == 0 && file->Pending > 0) {
+    WriteAll(file->Handle, file->Line, file->Pending);
+    file->Pending = 0;
+  }
+  if (file->Handle >= 0 && !file->Standard) close(file->Handle);
+  file->Handle = -1;
+}
+
+void OnBreak(int) {
+  CloseOutputForExit();
+  _exit(KeyboardBreak);
+}
+
+void OnNewFailure() {
+  RunError(HeapOverflow, Site::OutOfMemory,
+           "out of memory: a block for the directory search cannot be had; free memory or raise "
+           "the memory limit of the process");
+}
+
+// Each "\" becomes "/", and the name is cut to its first 79 characters.
+void HostFileName(const char* name, char* out) {
+  size_t i = 0;
+  for (; name[i] != '\0' && i < 79; ++i) out[i] = name[i] == '\\' ? '/' : name[i];
+  out[i] = '\0';
+}
+
+std::vector<std::string>& Params() {
+  static std::vector<std::string> params;
+  return params;
+}
+
+bool TwoDigits(const char* p, int limit, uint8_t* value) {
+  if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
+  int v = (p[0] - '0') * 10 + (p[1] - '0');
+  if (v > limit) return false;
+  *value = static_cast<uint8_t>(v);
+  return true;
+}
+
+}  // namespace
+
+void SetProgramName(const char* name) { TheProgramName = name; }
+const char* ProgramName() { return TheProgramName; }
+
+void RunError(uint16_t number, Site site, const char* format, ...) {
+  char sentence[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(sentence, sizeof sentence, format, args);
+  va_end(args);
+  if (!InRunError) {
+    InRunError = true;  // whatever closing the Log does, it must not come back here
+    CloseOutputForExit();
+  }
+  uint32_t location = static_cast<uint32_t>(site);
+  char message[64];
+  int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
+                             static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
+  WriteAll(STDOUT_FILENO, message, static_cast<size_t>(length));
+  std::string line = std::string(TheProgramName) + ": " + sentence + "\n";
+  WriteAll(STDERR_FILENO, line.data(), line.size());
+  _exit(number);
+}
+
+void ExitProgram(int status) {
+  if (OpenOutput != nullptr) CloseText(OpenOutput);
+  _exit(status);
+}
+
+void WriteStandardOutput(const char* text) { WriteAll(STDOUT_FILENO, text, std::strlen(text)); }
+
+void* AllocateBlock(size_t bytes) {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block == nullptr) {
+    RunError(HeapOverflow, Site::OutOfMemory,
+             "out of memory: a block of %zu bytes cannot be had; free memory or raise the memory "
+             "limit of the process",
+             bytes);
+  }
+  return block;
+}
+
+void ReleaseBlock(void* block) { std::free(block); }
+
+void StartPlatform() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed pipe is a failed write of the Log, held like any other.
+  signal(SIGPIPE, SIG_IGN);
+  std::set_new_handler(OnNewFailure);
+}
+
+void SetCommandLine(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  std::vector<std::string>& params = Params();
+  params.clear();
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 32) ++i;
+    size_t start = i;
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 32) ++i;
+    if (i > start) params.push_back(tail.substr(start, i - start));
+  }
+}
+
+uint16_t ParamCount() { return static_cast<uint16_t>(Params().size()); }
+
+const char* ParamStr(uint16_t index) {
+  const std::vector<std::string>& params = Params();
+  if (index == 0 || index > params.size()) return "";
+  return params[index - 1].c_str();
+}
+
+TimeOfDay GetTime() {
+  TimeOfDay t{};
+  const char* fixed = std::getenv("FLOPPACK_CLOCK");
+  if (fixed != nullptr && fixed[0] != '\0') {
+    bool valid = std::strlen(fixed) == 11 && fixed[2] == ':' && fixed[5] == ':' &&
+                 fixed[8] == '.' && TwoDigits(fixed, 23, &t.Hours) &&
+                 TwoDigits(fixed + 3, 59, &t.Minutes) && TwoDigits(fixed + 6, 59, &t.Seconds) &&
+                 TwoDigits(fixed + 9, 99, &t.Hundredths);
+    if (!valid) {
+      RunError(CheckFailed, Site::ClockMalformed,
+               "FLOPPACK_CLOCK is '%.40s', not a time of day of the form HH:MM:SS.hh; set it like "
+               "09:05:03.07, or unset it to use the clock",
+               fixed);
+    }
+    return t;
+  }
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local;
+  localtime_r(&now.tv_sec, &local);
+  t.Hours = static_cast<uint8_t>(local.tm_hour);
+  t.Minutes = static_cast<uint8_t>(local.tm_min);
+  t.Seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  t.Hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+  return t;
+}
+
+bool GetDiskFreeSpace(uint16_t drive, DiskFreeSpace* space, DriveProblem* problem) {
+  *space = DiskFreeSpace{0xFFFF, 0, 0, 0};
+  std::memset(problem, 0, sizeof *problem);
+  problem->CriticalError = 2;  // drive not ready
+  std::snprintf(problem->Setting, sizeof problem->Setting, "FLOPPACK_DRIVE_%c",
+                drive == 2 ? 'B' : 'A');
+  if (drive != 1 && drive != 2) {
+    std::snprintf(problem->Reason, sizeof problem->Reason, "drive %u does not exist", drive);
+    return false;
+  }
+  const char* value = std::getenv(problem->Setting);
+  if (value == nullptr || value[0] == '\0') value = "1.44M";
+  if (const FloppyFormat* format = FindFloppyFormat(value)) {
+    *space = FormatSpace(*format);
+    return true;
+  }
+  DiskFreeSpace answer{};
+  if (ParseGeometryTriple(value, &answer)) {
+    *space = answer;
+    return true;
+  }
+  struct stat st;
+  if (stat(value, &st) != 0) {
+    std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which cannot be read: %s",
+                  value, std::strerror(errno));
+    return false;
+  }
+  char clause[100];
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+    int fd = open(value, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which cannot be read: %s",
+                    value, std::strerror(errno));
+      return false;
+    }
+    uint8_t sector[512];
+    ssize_t n = pread(fd, sector, sizeof sector, 0);
+    int readError = errno;
+    close(fd);
+    if (n < 0) {
+      std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which cannot be read: %s",
+                    value, std::strerror(readError));
+      return false;
+    }
+    if (!GeometryFromBootSector(sector, static_cast<size_t>(n), &answer, clause, sizeof clause)) {
+      std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which %.100s", value,
+                    clause);
+      return false;
+    }
+    *space = answer;
+    return true;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    struct statvfs vfs;
+    if (statvfs(value, &vfs) != 0) {
+      std::snprintf(problem->Reason, sizeof problem->Reason,
+                    "'%.200s', whose file system cannot be queried: %s", value,
+                    std::strerror(errno));
+      return false;
+    }
+    unsigned long clusterBytes = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+    if (clusterBytes == 0 || clusterBytes % 512 != 0 || clusterBytes / 512 > 65535 ||
+        vfs.f_blocks == 0 || vfs.f_blocks > 65535) {
+      std::snprintf(problem->Reason, sizeof problem->Reason,
+                    "'%.200s', a medium of %llu clusters of %lu bytes, which is no floppy (1 to "
+                    "65535 clusters)",
+                    value, static_cast<unsigned long long>(vfs.f_blocks), clusterBytes);
+      return false;
+    }
+    answer.SectorsPerCluster = static_cast<uint16_t>(clusterBytes / 512);
+    answer.BytesPerSector = 512;
+    answer.TotalClusters = static_cast<uint16_t>(vfs.f_blocks);
+    answer.FreeClusters =
+        static_cast<uint16_t>(vfs.f_bavail > vfs.f_blocks ? vfs.f_blocks : vfs.f_bavail);
+    *space = answer;
+    return true;
+  }
+  std::snprintf(problem->Reason, sizeof problem->Reason,
+                "'%.200s', which is neither a disk image, a floppy device nor a directory", value);
+  return false;
+}
+
+bool OpenTextForReading(TextFile* file, const char* name) {
+  std::memset(file, 0, sizeof *file);
+  file->Handle = -1;
+  HostFileName(name, file->Name);
+  if (file->Name[0] == '\0') {
+    file->Handle = STDIN_FILENO;
+    file->Standard = true;
+    return true;
+  }
+  int fd = open(file->Name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  file->Handle = fd;
+  return true;
+}
+
+int ReadTextByte(TextFile* file) {
+  if (file->Handle < 0 || file->HeldError != 0) return -1;
+  if (file->Position == file->Pending) {
+    ssize_t n;
+    do {
+      n = read(file->Handle, file->Line, sizeof file->Line);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      if (n < 0) HoldError(file, errno, "read");
+      return -1;
+    }
+    file->Position = 0;
+    file->Pending = static_cast<size_t>(n);
+  }
+  return static_cast<unsigned char>(file->Line[file->Position++]);
+}
+
+void OpenTextForWriting(TextFile* file, const char* name) {
+  std::memset(file, 0, sizeof *file);
+  file->Handle = -1;
+  file->Output = true;
+  HostFileName(name, file->Name);
+  if (file->Name[0] == '\0') {
+    file->Handle = STDOUT_FILENO;
+    file->Standard = true;
+  } else {
+    int fd = open(file->Name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      HoldError(file, errno, "create");
+    } else {
+      file->Handle = fd;
+    }
+  }
+  OpenOutput = file;
+}
+
+void WriteChars(TextFile* file, const char* text, size_t length) {
+  while (length > 0 && file->HeldError == 0) {
+    size_t room = sizeof file->Line - file->Pending;
+    size_t n = length < room ? length : room;
+    std::memcpy(file->Line + file->Pending, text, n);
+    file->Pending += n;
+    text += n;
+    length -= n;
+    if (file->Pending == sizeof file->Line) FlushLine(file);
+  }
+}
+
+void WriteText(TextFile* file, const char* text) { WriteChars(file, text, std::strlen(text)); }
+
+void WriteNumber(TextFile* file, int64_t value, int width) {
+  char digits[32];
+  int length = std::snprintf(digits, sizeof digits, "%*lld", width, static_cast<long long>(value));
+  WriteChars(file, digits, static_cast<size_t>(length));
+}
+
+void EndLine(TextFile* file) {
+  WriteChars(file, "\r\n", 2);
+  if (file->HeldError == 0) FlushLine(file);
+}
+
+void CheckText(TextFile* file, Site site) {
+  if (file->HeldError == 0) return;
+  const char* why = file->HostError == 0 ? "the disk is full" : std::strerror(file->HostError);
+  if (file->Standard) {
+    RunError(file->HeldError, site,
+             "cannot write the Log to standard output: %s; send standard output somewhere "
+             "writable, or name a Log file on the first line of log-file.nam",
+             why);
+  }
+  if (std::strcmp(file->FailedAction, "create") == 0) {
+    RunError(file->HeldError, site,
+             "cannot create the Log file '%s': %s; name a file in an existing, writable "
+             "directory on the first line of log-file.nam",
+             file->Name, why);
+  }
+  RunError(file->HeldError, site,
+           "cannot write the Log file '%s': %s; make room on its disk, or name another file on "
+           "the first line of log-file.nam",
+           file->Name, why);
+}
+
+void CloseText(TextFile* file) {
+  if (file->Output && file->Handle >= 0 && file->HeldError == 0 && file->Pending > 0) {
+    FlushLine(file);
+  }
+  if (file->Handle >= 0 && !file->Standard) close(file->Handle);
+  file->Handle = -1;
+  if (OpenOutput == file) OpenOutput = nullptr;
+}
