@@ -1,0 +1,58 @@
+// Helpers shared by the tests: a temporary directory that removes itself, sparse files of any
+// size, whole-file reads and writes, and runs of the built programs with a chosen environment,
+// working directory and limits, capturing standard output, standard error and the exit status.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Path() + "/" + relative.
+  std::string operator/(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Creates (or truncates) a sparse file of `size` bytes, creating missing parent directories.
+void MakeSparseFile(const std::string& path, uint64_t size);
+// Writes `content` to `path` exactly, creating missing parent directories.
+void WriteFile(const std::string& path, const std::string& content);
+// The whole file, or "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+struct RunOptions {
+  std::string Cwd;                           // "" for the current directory
+  std::map<std::string, std::string> Env;    // the whole environment besides PATH and LANG=C
+  std::string Stdin;                         // fed to standard input
+  std::function<void()> InChild;             // runs in the child before exec (limits, signals)
+  int TimeoutSeconds = 120;                  // killed with SIGKILL afterwards
+};
+
+struct RunResult {
+  int Status = -1;      // exit status, or -1 when ended by a signal
+  int Signal = 0;       // the signal that ended it, or 0
+  std::string Out;
+  std::string Err;
+};
+
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options);
+
+// The built programs.
+std::string FloppackBinary();
+
+// Splits a Log into its lines, each without its CR LF. A Log that does not end in CR LF gives a
+// last element with what follows the last CR LF.
+std::vector<std::string> LogLines(const std::string& log);
