@@ -19,24 +19,24 @@ struct RunSettings {
   char MainMask[MaxMaskLength + 1];
   char InitPath[MaxPathLength + 1];
   char InitMask[MaxMaskLength + 1];
-  char DriveLetter;              // as given, before upper-casing
-  uint16_t DriveNumber;          // 1 for A:, 2 for B:
-  uint16_t ClusterSize;          // bytes per cluster of the target floppy
-  uint16_t ClustersPerDisk;      // total clusters of the target floppy
-  uint16_t InitClusters;         // clusters left free on floppy 1 by the initial files
+  char DriveLetter;          // as given, before upper-casing
+  uint16_t DriveNumber;      // 1 for A:, 2 for B:
+  uint16_t ClusterSize;      // bytes per cluster of the target floppy
+  uint16_t ClustersPerDisk;  // total clusters of the target floppy
+  uint16_t InitClusters;     // clusters left free on floppy 1 by the initial files
   char StartStamp[MaxStampLength + 1];
-  int32_t TotalClusters;         // clusters of all files to distribute
-  uint16_t OptimalFloppies;      // the lower bound on the number of floppies
+  int32_t TotalClusters;     // clusters of all files to distribute
+  uint16_t OptimalFloppies;  // the lower bound on the number of floppies
 };
 
 struct RunState {
   RunSettings Settings;
   TextFile Log;
-  NameTable* Names;              // owned by the run from the main scan to the close-down
-  CountedArray* Sizes;           // likewise
+  NameTable* Names;     // owned by the run from the main scan to the close-down
+  CountedArray* Sizes;  // likewise
   PackingProblem Problem;
-  Ordering* BestOrdering;        // owned from Evolve's return to the close-down
+  Ordering* BestOrdering;  // owned from Evolve's return to the close-down
 };
 
 // The one run of the program.
-extern RunState Run;
+extern RunState TheRun;

@@ -24,9 +24,11 @@ uint64_t ClustersOf(const SearchRec& rec, uint16_t clusterSize) {
 // A fingerprint of the entries a pass met, so that the second pass can tell that it met the same.
 uint64_t Mix(uint64_t digest, const SearchRec& rec, uint64_t clusters) {
   constexpr uint64_t Prime = 1099511628211ull;
-  for (const char* c = rec.Name; *c != '\0'; ++c) digest = (digest ^ static_cast<uint8_t>(*c)) * Prime;
+  for (const char* c = rec.Name; *c != '\0'; ++c)
+    digest = (digest ^ static_cast<uint8_t>(*c)) * Prime;
   digest = (digest ^ 0x2F) * Prime;
-  for (int shift = 0; shift < 64; shift += 8) digest = (digest ^ ((clusters >> shift) & 0xFF)) * Prime;
+  for (int shift = 0; shift < 64; shift += 8)
+    digest = (digest ^ ((clusters >> shift) & 0xFF)) * Prime;
   return digest;
 }
 

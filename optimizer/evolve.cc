@@ -67,7 +67,8 @@ Ordering* Evolve(const PackingProblem& p, const CountedArray* sizes, int16_t sur
   Ordering* best;
   for (;;) {
     ++gen;
-    for (uint16_t i = 1; i <= pop; ++i) score[i] = ScoreOrdering(p, sizes, PointerAt(population, i));
+    for (uint16_t i = 1; i <= pop; ++i)
+      score[i] = ScoreOrdering(p, sizes, PointerAt(population, i));
     Ordering* ranking = SortIndex(scores);
     const uint16_t* rank = Words(ranking);
 
@@ -86,7 +87,8 @@ Ordering* Evolve(const PackingProblem& p, const CountedArray* sizes, int16_t sur
     }
     for (int32_t i = k + 1; i <= popSize; ++i) {
       auto parent = static_cast<uint16_t>(Random(static_cast<uint16_t>(k)) + 1);
-      SetPointer(population, static_cast<uint16_t>(i), MutateOrdering(PointerAt(population, parent)));
+      SetPointer(population, static_cast<uint16_t>(i),
+                 MutateOrdering(PointerAt(population, parent)));
     }
   }
   for (int32_t i = 2; i <= k; ++i) FreeArray(PointerAt(chosen, static_cast<uint16_t>(i)));

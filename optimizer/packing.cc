@@ -10,8 +10,8 @@ uint32_t Fill(uint32_t load, uint32_t capacity) {
 // The next-fit walk shared by the three operations. Calls close(position, load, capacity) each
 // time the file at `position` does not fit and closes the current floppy; returns the closings.
 template <typename OnClose>
-inline uint32_t WalkNextFit(const PackingProblem& p, const CountedArray* sizes,
-                            const Ordering* ord, OnClose close) {
+inline uint32_t WalkNextFit(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord,
+                            OnClose close) {
   const uint16_t* size = Words(sizes);
   const uint16_t* file = Words(ord);
   const uint32_t n = file[0];

@@ -10,17 +10,17 @@
 
 // One standard floppy format, with the boot-sector values it is formatted with.
 struct FloppyFormat {
-  const char* Name;            // "1.44M"; matched case-insensitively
+  const char* Name;  // "1.44M"; matched case-insensitively
   uint16_t Cylinders;
   uint16_t Heads;
   uint16_t SectorsPerTrack;
   uint16_t TotalSectors;
   uint8_t SectorsPerCluster;
-  uint8_t FatSectors;          // sectors of each of the 2 FATs
+  uint8_t FatSectors;  // sectors of each of the 2 FATs
   uint16_t RootEntries;
   uint8_t MediaDescriptor;
-  uint16_t Clusters;           // (TotalSectors - 1 - 2 x FatSectors - RootEntries x 32 / 512)
-                               //   div SectorsPerCluster
+  uint16_t Clusters;  // (TotalSectors - 1 - 2 x FatSectors - RootEntries x 32 / 512)
+                      //   div SectorsPerCluster
 };
 
 inline constexpr size_t FloppyFormatCount = 8;
@@ -39,5 +39,5 @@ bool ParseGeometryTriple(const char* text, DiskFreeSpace* space);
 // Reads the BIOS parameter block at the start of a FAT12/16/32 boot sector. Returns false and a
 // clause in `reason` (for example "has no valid BIOS parameter block") when the bytes do not
 // describe a FAT volume of 1 to 65535 clusters.
-bool GeometryFromBootSector(const uint8_t* bytes, size_t length, DiskFreeSpace* space,
-                            char* reason, size_t reasonSize);
+bool GeometryFromBootSector(const uint8_t* bytes, size_t length, DiskFreeSpace* space, char* reason,
+                            size_t reasonSize);

@@ -118,8 +118,8 @@ bool MatchesMask(const char* mask, const char* dosName) {
     FillMaskField("", 0, maskFields + 8, 3);
   } else {
     FillMaskField(mask, static_cast<size_t>(maskDot - mask), maskFields, 8);
-    FillMaskField(maskDot + 1, maskLength - static_cast<size_t>(maskDot - mask) - 1,
-                  maskFields + 8, 3);
+    FillMaskField(maskDot + 1, maskLength - static_cast<size_t>(maskDot - mask) - 1, maskFields + 8,
+                  3);
   }
   size_t nameLength = std::strlen(dosName);
   const char* nameDot = static_cast<const char*>(std::memchr(dosName, '.', nameLength));

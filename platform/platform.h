@@ -12,17 +12,17 @@
 // Error numbers. Stable values: they are exit statuses and appear in "Runtime error NNN".
 
 enum ErrorNumber : uint16_t {
-  PathNotFound = 3,       // a directory on the Log's path is missing
-  TooManyOpenFiles = 4,   // no file handle left for the Log
-  AccessDenied = 5,       // the Log cannot be created or written for any other reason
-  DiskWriteFault = 101,   // a write to the Log came up short (disk full)
+  PathNotFound = 3,         // a directory on the Log's path is missing
+  TooManyOpenFiles = 4,     // no file handle left for the Log
+  AccessDenied = 5,         // the Log cannot be created or written for any other reason
+  DiskWriteFault = 101,     // a write to the Log came up short (disk full)
   CriticalErrorBase = 150,  // 150 + critical-error code: 150 write-protected, 152 not ready
   DriveNotReady = 152,
-  GeneralFailure = 162,   // 150 + 12: the device failed
-  DivisionByZero = 200,   // a cluster size of 0 met a file
-  CheckFailed = 201,      // a check of the system's own
-  HeapOverflow = 203,     // a block cannot be had
-  KeyboardBreak = 255,    // exit status only; no message
+  GeneralFailure = 162,  // 150 + 12: the device failed
+  DivisionByZero = 200,  // a cluster size of 0 met a file
+  CheckFailed = 201,     // a check of the system's own
+  HeapOverflow = 203,    // a block cannot be had
+  KeyboardBreak = 255,   // exit status only; no message
 };
 
 // Where a run-time error was raised: printed as SSSS:OOOO, segment = subsystem, offset = site.
@@ -126,9 +126,9 @@ struct DiskFreeSpace {
 
 // What a failed query found, for the run-time error's explanation.
 struct DriveProblem {
-  uint16_t CriticalError;   // DOS critical-error code: 2 for "drive not ready"
-  char Setting[32];         // the variable consulted, for example "FLOPPACK_DRIVE_A"
-  char Reason[320];         // one clause, for example "'/x' does not exist"
+  uint16_t CriticalError;  // DOS critical-error code: 2 for "drive not ready"
+  char Setting[32];        // the variable consulted, for example "FLOPPACK_DRIVE_A"
+  char Reason[320];        // one clause, for example "'/x' does not exist"
 };
 
 // Returns true and fills `space` when the drive shows a usable geometry. Otherwise sets
@@ -143,17 +143,17 @@ bool GetDiskFreeSpace(uint16_t drive, DiskFreeSpace* space, DriveProblem* proble
 // CheckText turns it into a run-time error. Output is written through a line at a time.
 
 struct TextFile {
-  int Handle;               // host handle, -1 when closed or never opened
-  bool Standard;            // standard input or output
-  bool Output;              // opened for writing
-  uint16_t HeldError;       // 0, or the DOS error number of the first failed operation
-  int HostError;            // the host's code for that failure, for the explanation
-  const char* FailedAction; // "create" or "write"
-  char Name[80];            // the name as opened
-  size_t Pending;           // output: bytes of the current line not yet written;
-                            // input: bytes read ahead into Line
-  size_t Position;          // input: the next byte of Line to hand out
-  char Line[1024];          // the current line, or the bytes read ahead
+  int Handle;                // host handle, -1 when closed or never opened
+  bool Standard;             // standard input or output
+  bool Output;               // opened for writing
+  uint16_t HeldError;        // 0, or the DOS error number of the first failed operation
+  int HostError;             // the host's code for that failure, for the explanation
+  const char* FailedAction;  // "create" or "write"
+  char Name[80];             // the name as opened
+  size_t Pending;            // output: bytes of the current line not yet written;
+                             // input: bytes read ahead into Line
+  size_t Position;           // input: the next byte of Line to hand out
+  char Line[1024];           // the current line, or the bytes read ahead
 };
 
 // Opens an existing file for reading; returns false (and holds nothing) when it cannot be opened.

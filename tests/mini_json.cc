@@ -30,11 +30,21 @@ struct Reader {
       }
       char e = s[i++];
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
         case 'u': {
           long code = std::strtol(s.substr(i, 4).c_str(), nullptr, 16);
           if (code > 0xFF) std::abort();
@@ -42,7 +52,8 @@ struct Reader {
           i += 4;
           break;
         }
-        default: out += e;
+        default:
+          out += e;
       }
     }
     ++i;

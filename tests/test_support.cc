@@ -30,8 +30,8 @@ void MakeParents(const std::string& path) {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
-                        "/floppack-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/floppack-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) std::abort();
@@ -167,4 +167,26 @@ std::vector<std::string> LogLines(const std::string& log) {
     start = end + 2;
   }
   return lines;
+}
+
+CountedArray* NewWordArray(const std::vector<uint16_t>& elements, ArrayKind kind) {
+  CountedArray* a = NewArray(kind, static_cast<uint16_t>(elements.size()));
+  for (size_t i = 0; i < elements.size(); ++i) Words(a)[i + 1] = elements[i];
+  return a;
+}
+
+CountedArray* NewLongArray(const std::vector<int32_t>& elements) {
+  CountedArray* a = NewArray(LongKind, static_cast<uint16_t>(elements.size()));
+  for (size_t i = 0; i < elements.size(); ++i) Longs(a)[i + 1] = elements[i];
+  return a;
+}
+
+std::vector<uint16_t> WordElements(const CountedArray* a) {
+  return std::vector<uint16_t>(Words(a) + 1, Words(a) + 1 + ArrayCount(a));
+}
+
+PackingProblem MakeProblem(uint16_t firstCapacity, uint16_t capacity, uint16_t optimalFloppies) {
+  PackingProblem p;
+  SetProblem(&p, firstCapacity, capacity, optimalFloppies);
+  return p;
 }

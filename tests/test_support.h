@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "arrays/counted_array.h"
+#include "optimizer/packing.h"
+
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction.
 class TempDir {
  public:
@@ -33,16 +36,16 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
 struct RunOptions {
-  std::string Cwd;                           // "" for the current directory
-  std::map<std::string, std::string> Env;    // the whole environment besides PATH and LANG=C
-  std::string Stdin;                         // fed to standard input
-  std::function<void()> InChild;             // runs in the child before exec (limits, signals)
-  int TimeoutSeconds = 120;                  // killed with SIGKILL afterwards
+  std::string Cwd;                         // "" for the current directory
+  std::map<std::string, std::string> Env;  // the whole environment besides PATH and LANG=C
+  std::string Stdin;                       // fed to standard input
+  std::function<void()> InChild;           // runs in the child before exec (limits, signals)
+  int TimeoutSeconds = 120;                // killed with SIGKILL afterwards
 };
 
 struct RunResult {
-  int Status = -1;      // exit status, or -1 when ended by a signal
-  int Signal = 0;       // the signal that ended it, or 0
+  int Status = -1;  // exit status, or -1 when ended by a signal
+  int Signal = 0;   // the signal that ended it, or 0
   std::string Out;
   std::string Err;
 };
@@ -56,3 +59,11 @@ std::string FloppackBinary();
 // Splits a Log into its lines, each without its CR LF. A Log that does not end in CR LF gives a
 // last element with what follows the last CR LF.
 std::vector<std::string> LogLines(const std::string& log);
+
+// Counted arrays from plain lists and back. The arrays are new, owned by the caller (FreeArray).
+CountedArray* NewWordArray(const std::vector<uint16_t>& elements, ArrayKind kind = WordKind);
+CountedArray* NewLongArray(const std::vector<int32_t>& elements);
+// Elements 1..Count of a 2-byte array.
+std::vector<uint16_t> WordElements(const CountedArray* a);
+
+PackingProblem MakeProblem(uint16_t firstCapacity, uint16_t capacity, uint16_t optimalFloppies);

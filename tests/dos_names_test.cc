@@ -1,0 +1,143 @@
+#include "platform/dos_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+bool Valid(const std::string& name) { return IsValidShortName(name.data(), name.size()); }
+
+std::vector<std::string> DosNames(const std::vector<std::string>& names) {
+  std::vector<const char*> pointers;
+  std::vector<size_t> lengths;
+  for (const std::string& n : names) {
+    pointers.push_back(n.data());
+    lengths.push_back(n.size());
+  }
+  std::vector<DosName> out(names.size());
+  AssignDosNames(pointers.data(), lengths.data(), names.size(), out.data());
+  std::vector<std::string> result;
+  for (const DosName& d : out) result.push_back(d.Text);
+  return result;
+}
+
+TEST(DosNames, ValidShortNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"README", true},   {"readme.txt", true}, {"A.B", true},   {"ABCDEFGH.TXT", true},
+      {"A~1", true},      {"12345678", true},   {"", false},     {"ABCDEFGHI", false},
+      {"A.TEXT", false},  {".PROFILE", false},  {"FOO.", false}, {"A.B.C", false},
+      {"MY FILE", false}, {"A*B", false},       {"A?B", false},  {"A+B", false},
+      {"A,B", false},     {"A;B", false},       {"A=B", false},  {"A[1]", false},
+      {"A|B", false},     {"A<B", false},       {"A:B", false},  {"A\"B", false},
+      {"A\\B", false},    {"A\tB", false},      {"\x7f", false}, {"CAF\xc3\xa9", false},
+      {"..", false},
+  };
+  for (auto [name, valid] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Valid(name), valid);
+  }
+}
+
+TEST(DosNames, AliasesInDirectoryOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // in the directory's order
+    std::vector<std::string> dos;
+  };
+  const Case cases[] = {
+      {"valid names unchanged, case kept", {"Makefile", "readme.txt"}, {"Makefile", "readme.txt"}},
+      {"long name", {"documentation.txt"}, {"DOCUME~1.TXT"}},
+      {"split at the last dot", {"archive.tar.gz"}, {"ARCHIV~1.GZ"}},
+      {"blanks and dots removed", {"my long file.text"}, {"MYLONG~1.TEX"}},
+      {"forbidden characters become _", {"a+b=c.txt"}, {"A_B_C~1.TXT"}},
+      {"bytes above 127 become _", {"caf\xc3\xa9.txt"}, {"CAF__~1.TXT"}},
+      {"trailing dot", {"foo."}, {"FOO~1"}},
+      {"dot-file", {".profile"}, {"~1.PRO"}},
+      {"numbers count up",
+       {"longname1.txt", "longname2.txt", "longname3.txt"},
+       {"LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT"}},
+      {"taken by a valid name anywhere in the directory",
+       {"longname1.txt", "longna~1.txt"},
+       {"LONGNA~2.TXT", "longna~1.txt"}},
+      {"other extensions are other names",
+       {"longname1.c", "longname1.h"},
+       {"LONGNA~1.C", "LONGNA~1.H"}},
+      {"names that alias alike",
+       {"Report 2024.doc", "report-2024.doc", "REPORT 2024.DOC"},
+       {"REPORT~1.DOC", "REPORT~2.DOC", "REPORT~3.DOC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DosNames(c.names), c.dos);
+  }
+}
+
+TEST(DosNames, FromTenOnTheBaseShrinks) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 120; ++i) names.push_back("verylongname" + std::to_string(1000 + i) + ".dat");
+  std::vector<std::string> dos = DosNames(names);
+  EXPECT_EQ(dos[0], "VERYLO~1.DAT");
+  EXPECT_EQ(dos[8], "VERYLO~9.DAT");
+  EXPECT_EQ(dos[9], "VERYL~10.DAT");
+  EXPECT_EQ(dos[98], "VERYL~99.DAT");
+  EXPECT_EQ(dos[99], "VERY~100.DAT");
+  EXPECT_EQ(dos[119], "VERY~120.DAT");
+}
+
+TEST(DosNames, AliasesStayUniqueAndShortForManyNames) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20000; ++i) names.push_back("same prefix " + std::to_string(i) + ".txt");
+  std::vector<std::string> dos = DosNames(names);
+  std::vector<std::string> upper = dos;
+  std::sort(upper.begin(), upper.end());
+  EXPECT_EQ(std::unique(upper.begin(), upper.end()), upper.end());
+  for (const std::string& d : dos) {
+    EXPECT_LE(d.size(), 12u);
+    EXPECT_TRUE(Valid(d)) << d;
+  }
+  EXPECT_EQ(dos[19999], "SA~20000.TXT");
+}
+
+TEST(DosNames, MasksMatchInTheDosManner) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.*", "README", true},
+      {"*.*", "A.TXT", true},
+      {"*", "README", true},
+      {"*", "A.TXT", false},
+      {"*.TXT", "notes.txt", true},
+      {"*.txt", "NOTES.TXT", true},
+      {"*.TXT", "NOTES.DOC", false},
+      {"A*B.TXT", "AXYZ.TXT", true},
+      {"A*B.TXT", "A.TXT", true},
+      {"?.TXT", "A.TXT", true},
+      {"??.TXT", "A.TXT", true},
+      {"?.TXT", "AB.TXT", false},
+      {"F?.DAT", "F.DAT", true},
+      {"*.D?T", "X.DAT", true},
+      {"*.D??", "X.D", true},
+      {"REPORT.TXT", "report.txt", true},
+      {"REPORT.TXT", "REPORT.TX", false},
+      {"", "A", false},
+      {"*.", "README", true},
+      {"*.", "A.B", false},
+      {"LONGNA~1.*", "LONGNA~1.TXT", true},
+      {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},
+      {"*.TEXT", "A.TEX", true},
+      {".", "A", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " ~ " + c.name);
+    EXPECT_EQ(MatchesMask(c.mask, c.name), c.matches);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "inventory/inventory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Scan {
+  int32_t total;
+  std::vector<std::string> names;  // whole 12-character slots
+  std::vector<uint16_t> sizes;
+};
+
+Scan ScanBoth(const std::string& path, const char* mask, uint16_t clusterSize,
+              uint16_t maxClusters) {
+  NameTable* names = nullptr;
+  CountedArray* sizes = nullptr;
+  Scan s;
+  s.total = ScanFiles(&names, &sizes, path.c_str(), mask, OrdinaryFiles, clusterSize, maxClusters);
+  EXPECT_EQ(names->Count, ArrayCount(sizes));
+  for (uint16_t i = 1; i <= names->Count; ++i) {
+    s.names.emplace_back(NameSlot(names, i), NameSlotSize);
+    s.sizes.push_back(Words(sizes)[i]);
+  }
+  FreeNameTable(names);
+  FreeArray(sizes);
+  return s;
+}
+
+std::vector<std::string>* Searched = nullptr;
+
+void RecordSearch(const char* directory) { Searched->push_back(directory); }
+
+TEST(Inventory, NewNameTableIsAllSpaces) {
+  NameTable* t = NewNameTable(3);
+  EXPECT_EQ(t->Count, 3);
+  EXPECT_EQ(std::string(NameSlot(t, 1), 36), std::string(36, ' '));
+  FreeNameTable(t);
+  NameTable* big = NewNameTable(32757);  // more than 16 bits of bytes
+  std::memcpy(NameSlot(big, 32757), "LAST.TXT", 8);
+  EXPECT_EQ(std::string(NameSlot(big, 32757), 12), "LAST.TXT    ");
+  FreeNameTable(big);
+}
+
+TEST(Inventory, ClustersRoundUpAndEmptyFilesTakeNoPart) {
+  TempDir dir;
+  MakeSparseFile(dir / "A0", 0);
+  MakeSparseFile(dir / "A1", 1);
+  MakeSparseFile(dir / "A2", 512);
+  MakeSparseFile(dir / "A3", 513);
+  Scan s = ScanBoth(dir.Path(), "*", 512, 713);
+  EXPECT_EQ(s.total, 4);
+  EXPECT_EQ(s.sizes, (std::vector<uint16_t>{1, 1, 2}));
+  EXPECT_EQ(s.names, (std::vector<std::string>{"A1          ", "A2          ", "A3          "}));
+}
+
+TEST(Inventory, NamesFillTheirSlots) {
+  TempDir dir;
+  MakeSparseFile(dir / "ABCDE", 1);
+  MakeSparseFile(dir / "ABCDEFGH.TXT", 1);
+  MakeSparseFile(dir / "a much longer name.text", 1);
+  Scan s = ScanBoth(dir.Path(), "*.*", 512, 10);
+  EXPECT_EQ(s.names, (std::vector<std::string>{"ABCDE       ", "ABCDEFGH.TXT", "AMUCHL~1.TEX"}));
+}
+
+TEST(Inventory, FileOfExactlyAFloppyIsAccepted) {
+  TempDir dir;
+  MakeSparseFile(dir / "FULL.BIN", 713 * 1024);
+  Scan s = ScanBoth(dir.Path(), "*.*", 1024, 713);
+  EXPECT_EQ(s.sizes, (std::vector<uint16_t>{713}));
+}
+
+TEST(Inventory, SearchSpecificationSeparatorsAndCut) {
+  TempDir dir;
+  MakeSparseFile(dir / "R.TXT", 5);
+  struct Case {
+    std::string path;
+    std::string searched;
+  };
+  const Case cases[] = {
+      {dir.Path(), dir.Path() + "/"},
+      {dir.Path() + "/", dir.Path() + "/"},
+      {dir.Path() + "\\", dir.Path() + "/"},
+      {"Q:", "Q:/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> searched;
+    Searched = &searched;
+    SetSearchHook(RecordSearch);
+    int32_t total = ScanFiles(nullptr, nullptr, c.path.c_str(), "R.TXT", OrdinaryFiles, 512, 713);
+    SetSearchHook(nullptr);
+    EXPECT_EQ(searched, std::vector<std::string>{c.searched});  // once: no tables wanted
+    EXPECT_EQ(total, c.searched == "Q:/" ? 0 : 1);
+  }
+}
+
+TEST(Inventory, SpecificationLongerThan128IsCut) {
+  TempDir dir;
+  std::string path = dir.Path() + "/";
+  path += std::string(125 - path.size(), 'p');  // 125 characters, then "\" and the mask
+  mkdir(path.c_str(), 0755);
+  MakeSparseFile(path + "/FA", 100);
+  MakeSparseFile(path + "/FB.DAT", 1000);
+  // "F*.DAT" loses ".DAT" to the cut, and "F*" matches names without an extension only.
+  EXPECT_EQ(ScanFiles(nullptr, nullptr, path.c_str(), "F*.DAT", OrdinaryFiles, 1, 65535), 100);
+  EXPECT_EQ(ScanFiles(nullptr, nullptr, (path + "/").c_str(), "F*.DAT", OrdinaryFiles, 1, 65535),
+            100);
+}
+
+TEST(Inventory, MissingDirectoryGivesEmptyTables) {
+  TempDir dir;
+  Scan s = ScanBoth(dir / "nowhere", "*.*", 512, 713);
+  EXPECT_EQ(s.total, 0);
+  EXPECT_TRUE(s.sizes.empty());
+}
+
+TEST(Inventory, WithoutTablesNothingIsAllocated) {
+  TempDir dir;
+  MakeSparseFile(dir / "A", 3000);
+  uint32_t live = LiveArrays(WordKind);
+  std::vector<std::string> searched;
+  Searched = &searched;
+  SetSearchHook(RecordSearch);
+  EXPECT_EQ(ScanFiles(nullptr, nullptr, dir.Path().c_str(), "*", OrdinaryFiles, 1024, 713), 3);
+  SetSearchHook(nullptr);
+  EXPECT_EQ(searched.size(), 1u);
+  EXPECT_EQ(LiveArrays(WordKind), live);
+}
+
+TEST(Inventory, ClusterSizeZeroWithoutNonemptyFiles) {
+  TempDir dir;
+  MakeSparseFile(dir / "EMPTY", 0);
+  Scan s = ScanBoth(dir.Path(), "*", 0, 713);
+  EXPECT_EQ(s.total, 0);
+}
+
+using InventoryDeathTest = testing::Test;
+
+TEST(InventoryDeathTest, FailedChecksStopTheRun) {
+  TempDir dir;
+  MakeSparseFile(dir / "big/BIG.BIN", 713 * 1024 + 1);
+  MakeSparseFile(dir / "huge/HUGE.BIN", 65536ull * 512);
+  MakeSparseFile(dir / "one/ONE.BIN", 1);
+  struct Case {
+    const char* what;
+    std::string path;
+    uint16_t clusterSize, maxClusters;
+    int status;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"one byte more than a floppy", dir / "big", 1024, 713, 201,
+       "floppack: file '.*big/BIG.BIN' needs 714 clusters of 1024 bytes, more than the 713 a "
+       "floppy holds; leave it out, or split it"},
+      {"65536 clusters", dir / "huge", 512, 65535, 201, "needs 65536 clusters"},
+      {"cluster size 0", dir / "one", 0, 713, 200,
+       "floppack: the floppy's cluster size is 0 bytes .* choose a drive geometry with smaller "
+       "clusters"},
+      {"empty path", "", 512, 713, 201,
+       "floppack: the directory to scan is named by an empty path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t live = LiveArrays(WordKind);
+    NameTable* names = nullptr;
+    CountedArray* sizes = nullptr;
+    EXPECT_EXIT(ScanFiles(&names, &sizes, c.path.c_str(), "*.*", OrdinaryFiles, c.clusterSize,
+                          c.maxClusters),
+                testing::ExitedWithCode(c.status), c.sentence);
+    EXPECT_EQ(LiveArrays(WordKind), live);
+  }
+}
+
+std::string* ChangeDirectory = nullptr;
+int Searches = 0;
+
+TEST(InventoryDeathTest, DirectoryChangedBetweenThePasses) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& dir);
+  };
+  const Case cases[] = {
+      {"a file more", [](const std::string& d) { MakeSparseFile(d + "/C.DAT", 10); }},
+      {"a file fewer", [](const std::string& d) { unlink((d + "/B.DAT").c_str()); }},
+      {"another size", [](const std::string& d) { MakeSparseFile(d + "/A.DAT", 5000); }},
+      {"another name",
+       [](const std::string& d) { rename((d + "/B.DAT").c_str(), (d + "/BB.DAT").c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeSparseFile(dir / "A.DAT", 100);
+    MakeSparseFile(dir / "B.DAT", 200);
+    std::string path = dir.Path();
+    ChangeDirectory = &path;
+    Searches = 0;
+    static void (*change)(const std::string&) = nullptr;
+    change = c.change;
+    SetSearchHook([](const char*) {
+      if (++Searches == 2) change(*ChangeDirectory);
+    });
+    NameTable* names = nullptr;
+    CountedArray* sizes = nullptr;
+    EXPECT_EXIT(ScanFiles(&names, &sizes, path.c_str(), "*.DAT", OrdinaryFiles, 512, 713),
+                testing::ExitedWithCode(201),
+                "floppack: directory '.*' changed while it was being scanned; run again when "
+                "nothing else is writing to it");
+    SetSearchHook(nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "optimizer/packing.h"
+
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// A SizeTable and an Ordering built from plain lists; released at the end of the scope.
+struct Packing {
+  CountedArray* Sizes;
+  Ordering* Ord;
+  Packing(const std::vector<uint16_t>& sizes, const std::vector<uint16_t>& order)
+      : Sizes(NewWordArray(sizes)), Ord(NewWordArray(order)) {}
+  ~Packing() {
+    FreeArray(Sizes);
+    FreeArray(Ord);
+  }
+  std::vector<uint16_t> Bounds(const PackingProblem& p) const {
+    CountedArray* b = FloppyBounds(p, Sizes, Ord);
+    std::vector<uint16_t> v = WordElements(b);
+    FreeArray(b);
+    return v;
+  }
+};
+
+TEST(Packing, SetProblemFillsTheFieldsInOrder) {
+  PackingProblem p = MakeProblem(700, 713, 2);
+  EXPECT_EQ(p.FirstCapacity, 700);
+  EXPECT_EQ(p.Capacity, 713);
+  EXPECT_EQ(p.OptimalFloppies, 2);
+}
+
+TEST(Packing, WalksCountsScoresAndBounds) {
+  struct Case {
+    const char* what;
+    PackingProblem problem;
+    std::vector<uint16_t> sizes, order;
+    uint16_t floppies;
+    int32_t score;
+    std::vector<uint16_t> bounds;
+  };
+  const std::vector<uint16_t> four = {6, 5, 4, 3};
+  const Case cases[] = {
+      {"three floppies", MakeProblem(10, 10, 2), four, {1, 2, 3, 4}, 3, 585000, {1, 3, 4}},
+      {"perfect", MakeProblem(10, 10, 2), four, {1, 4, 2, 3}, 2, PerfectScore, {2, 4}},
+      {"floppy 1 closed empty", MakeProblem(4, 10, 3), four, {1, 2, 3, 4}, 4, 390000, {0, 1, 3, 4}},
+      {"exact fit stays", MakeProblem(10, 10, 3), {6, 4, 5}, {1, 2, 3}, 2, 1000000, {2, 3}},
+      {"one cluster more moves on",
+       MakeProblem(10, 10, 3),
+       {6, 5, 5},
+       {1, 2, 3},
+       2,
+       360000,
+       {1, 3}},
+      {"all on floppy 1", MakeProblem(10, 10, 1), {3, 3, 3}, {3, 1, 2}, 1, PerfectScore, {3}},
+      {"fills truncate", MakeProblem(3, 3, 5), {2, 2}, {1, 2}, 2, 666 * 666, {1, 2}},
+      {"mean truncates",
+       MakeProblem(1000, 1000, 5),
+       {999, 1000, 1},
+       {1, 2, 3},
+       3,
+       999000,
+       {1, 2, 3}},
+      {"bound 0 never perfect", MakeProblem(10, 10, 0), {6, 5}, {1, 2}, 2, 360000, {1, 2}},
+      {"floppy 1 on its own capacity",
+       MakeProblem(4, 10, 9),
+       {4, 4, 7, 9},
+       {1, 2, 3, 4},
+       4,
+       (1000000 + 160000 + 490000) / 3,
+       {1, 2, 3, 4}},
+      {"no closed floppy is perfect", MakeProblem(20, 10, 2), {6, 7}, {1, 2}, 1, PerfectScore, {2}},
+      {"no positions", MakeProblem(10, 10, 0), {}, {}, 1, PerfectScore, {0}},
+      {"floppy 1 of capacity 0 is full",
+       MakeProblem(0, 10, 4),
+       {6, 5},
+       {1, 2},
+       3,
+       680000,
+       {0, 1, 2}},
+      {"16-bit loads would wrap",
+       MakeProblem(65535, 65535, 1),
+       {40000, 40000},
+       {1, 2},
+       2,
+       610 * 610,
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Packing k(c.sizes, c.order);
+    EXPECT_EQ(CountFloppies(c.problem, k.Sizes, k.Ord), c.floppies);
+    EXPECT_EQ(ScoreOrdering(c.problem, k.Sizes, k.Ord), c.score);
+    EXPECT_EQ(k.Bounds(c.problem), c.bounds);
+  }
+}
+
+TEST(Packing, LastFloppyNeverCountsInTheMean) {
+  PackingProblem p = MakeProblem(10, 10, 9);
+  Packing fullLast({9, 8, 9}, {1, 2, 3});
+  Packing emptyishLast({9, 8, 3}, {1, 2, 3});
+  EXPECT_EQ(ScoreOrdering(p, fullLast.Sizes, fullLast.Ord),
+            ScoreOrdering(p, emptyishLast.Sizes, emptyishLast.Ord));
+}
+
+TEST(Packing, SumOfSquaredFillsDoesNotWrap) {
+  // 2200 full closed floppies: their squared fills exceed what 32 bits hold.
+  std::vector<uint16_t> sizes(2201, 5), order(2201);
+  for (uint16_t i = 0; i < 2201; ++i) order[i] = static_cast<uint16_t>(i + 1);
+  Packing k(sizes, order);
+  PackingProblem p = MakeProblem(5, 5, 1);
+  EXPECT_EQ(CountFloppies(p, k.Sizes, k.Ord), 2201);
+  EXPECT_EQ(ScoreOrdering(p, k.Sizes, k.Ord), 1000000);
+}
+
+TEST(Packing, WalksChangeNothingAndAllocateOnlyTheBounds) {
+  Packing k({6, 5, 4, 3}, {4, 3, 2, 1});
+  PackingProblem p = MakeProblem(10, 10, 2);
+  uint32_t live = LiveArrays(WordKind);
+  CountFloppies(p, k.Sizes, k.Ord);
+  ScoreOrdering(p, k.Sizes, k.Ord);
+  EXPECT_EQ(LiveArrays(WordKind), live);
+  EXPECT_EQ(k.Bounds(p), (std::vector<uint16_t>{2, 3, 4}));
+  EXPECT_EQ(LiveArrays(WordKind), live);
+  EXPECT_EQ(WordElements(k.Ord), (std::vector<uint16_t>{4, 3, 2, 1}));
+  EXPECT_EQ(p.FirstCapacity, 10);
+}
+
+}  // namespace

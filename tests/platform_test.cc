@@ -1,0 +1,278 @@
+#include "platform/platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::vector<std::string> Params(std::vector<std::string> args) {
+  args.insert(args.begin(), "floppack");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  SetCommandLine(static_cast<int>(args.size()), argv.data());
+  std::vector<std::string> result;
+  for (uint16_t i = 1; i <= ParamCount(); ++i) result.push_back(ParamStr(i));
+  EXPECT_STREQ(ParamStr(0), "");
+  EXPECT_STREQ(ParamStr(static_cast<uint16_t>(ParamCount() + 1)), "");
+  return result;
+}
+
+TEST(CommandLine, JoinedWithBlanksAndSplitAtControlsAndBlanks) {
+  using V = std::vector<std::string>;
+  const std::string longParam(300, 'x');
+  struct Case {
+    const char* what;
+    V argv, params;
+  };
+  const Case cases[] = {
+      {"plain", {"D", "*.DAT", "A"}, {"D", "*.DAT", "A"}},
+      {"nothing", {}, {}},
+      {"a blank inside an argument splits it",
+       {"My Files", "*.*", "a"},
+       {"My", "Files", "*.*", "a"}},
+      {"tabs and runs of blanks", {"D\t\t*.*", "  A  "}, {"D", "*.*", "A"}},
+      {"control characters separate",
+       {"D\x01*.*\x1f"
+        "B"},
+       {"D", "*.*", "B"}},
+      {"empty arguments vanish", {"", "D", "", "*"}, {"D", "*"}},
+      {"bytes above 127 are kept", {"caf\xc3\xa9", "\xff"}, {"caf\xc3\xa9", "\xff"}},
+      {"no 127-character cut", {longParam, "b"}, {longParam, "b"}},
+      {"quotes are plain characters", {"\"a", "b\""}, {"\"a", "b\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Params(c.argv), c.params);
+  }
+}
+
+class Clock : public testing::Test {
+ protected:
+  void TearDown() override { unsetenv("FLOPPACK_CLOCK"); }
+};
+
+TEST_F(Clock, FixedValuesAreReturnedAtEveryReading) {
+  const std::pair<const char*, TimeOfDay> cases[] = {{"09:05:03.07", {9, 5, 3, 7}},
+                                                     {"00:00:00.00", {0, 0, 0, 0}},
+                                                     {"23:59:59.99", {23, 59, 59, 99}}};
+  for (auto [text, t] : cases) {
+    SCOPED_TRACE(text);
+    setenv("FLOPPACK_CLOCK", text, 1);
+    for (int reading = 0; reading < 2; ++reading) {
+      TimeOfDay got = GetTime();
+      EXPECT_EQ(got.Hours, t.Hours);
+      EXPECT_EQ(got.Minutes, t.Minutes);
+      EXPECT_EQ(got.Seconds, t.Seconds);
+      EXPECT_EQ(got.Hundredths, t.Hundredths);
+    }
+  }
+}
+
+TEST_F(Clock, UnsetOrEmptyReadsTheHostClock) {
+  setenv("FLOPPACK_CLOCK", "", 1);
+  TimeOfDay t = GetTime();
+  EXPECT_LE(t.Hours, 23);
+  EXPECT_LE(t.Minutes, 59);
+  EXPECT_LE(t.Seconds, 59);
+  EXPECT_LE(t.Hundredths, 99);
+}
+
+using ClockDeathTest = Clock;
+
+TEST_F(ClockDeathTest, MalformedValuesStopTheRunWith201) {
+  const char* cases[] = {"9:05:03.07",  "24:00:00.00", "12:60:00.00", "12:00:60.00", "12:00:00.100",
+                         "12-00-00.00", "12:00:00,00", "ab:cd:ef.gh", " 9:05:03.07", "12:00:00.0a"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    setenv("FLOPPACK_CLOCK", text, 1);
+    EXPECT_EXIT(GetTime(), testing::ExitedWithCode(201),
+                "floppack: FLOPPACK_CLOCK is '.*', not a time of day of the form HH:MM:SS.hh; "
+                "set it like 09:05:03.07, or unset it");
+  }
+}
+
+TEST(TextFile, WritesLinesThroughAndClosesWithoutLoss) {
+  TempDir dir;
+  TextFile f;
+  OpenTextForWriting(&f, (dir / "out.log").c_str());
+  WriteText(&f, "Start time:\t");
+  WriteNumber(&f, 42);
+  EndLine(&f);
+  EXPECT_EQ(ReadFile(dir / "out.log"), "Start time:\t42\r\n");  // through at once
+  WriteNumber(&f, -7, 7);
+  WriteNumber(&f, 1000000, 7);
+  WriteNumber(&f, 12345678, 7);
+  EndLine(&f);
+  WriteText(&f, "unfinished");
+  CloseText(&f);
+  EXPECT_EQ(ReadFile(dir / "out.log"),
+            "Start time:\t42\r\n     -71000000"
+            "12345678\r\nunfinished");
+  EXPECT_EQ(f.HeldError, 0);
+}
+
+TEST(TextFile, LinesLongerThanTheBufferArriveWhole) {
+  TempDir dir;
+  TextFile f;
+  OpenTextForWriting(&f, (dir / "long.log").c_str());
+  std::string text(5000, 'q');
+  WriteText(&f, text.c_str());
+  EndLine(&f);
+  CloseText(&f);
+  EXPECT_EQ(ReadFile(dir / "long.log"), text + "\r\n");
+}
+
+TEST(TextFile, NamesAreCutAt79AndBackslashesBecomeSlashes) {
+  TempDir dir;
+  mkdir((dir / "sub").c_str(), 0755);
+  TextFile f;
+  OpenTextForWriting(&f, (dir.Path() + "\\sub\\win.log").c_str());
+  WriteText(&f, "x");
+  EndLine(&f);
+  CloseText(&f);
+  EXPECT_EQ(ReadFile(dir / "sub/win.log"), "x\r\n");
+
+  std::string base = dir.Path() + "/";
+  std::string name = base + std::string(79 - base.size(), 'n');
+  OpenTextForWriting(&f, (name + "IGNORED").c_str());
+  CloseText(&f);
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_FALSE(FileExists(name + "I"));
+}
+
+TEST(TextFile, FailuresAreHeldWithDosNumbers) {
+  TempDir dir;
+  mkdir((dir / "adir").c_str(), 0755);
+  WriteFile(dir / "plain", "");
+  struct Case {
+    const char* what;
+    std::string name;
+    uint16_t held;
+    const char* action;
+  };
+  const Case cases[] = {
+      {"missing directory", dir / "missing/run.log", 3, "create"},
+      {"a file on the path", dir / "plain/run.log", 3, "create"},
+      {"a directory", dir / "adir", 5, "create"},
+      {"disk full", "/dev/full", 101, "write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextFile f;
+    OpenTextForWriting(&f, c.name.c_str());
+    WriteText(&f, "line");
+    EndLine(&f);
+    EXPECT_EQ(f.HeldError, c.held);
+    EXPECT_STREQ(f.FailedAction, c.action);
+    WriteText(&f, "more");  // does nothing while the error is held
+    EndLine(&f);
+    EXPECT_EQ(f.HeldError, c.held);
+    CloseText(&f);
+  }
+}
+
+TEST(TextFile, ReadsBytesToTheEnd) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "ab\r\n\x1a");
+  TextFile f;
+  ASSERT_TRUE(OpenTextForReading(&f, (dir / "in.txt").c_str()));
+  std::string got;
+  for (int c; (c = ReadTextByte(&f)) >= 0;) got += static_cast<char>(c);
+  EXPECT_EQ(got, "ab\r\n\x1a");
+  CloseText(&f);
+  EXPECT_FALSE(OpenTextForReading(&f, (dir / "absent.txt").c_str()));
+}
+
+using TextFileDeathTest = testing::Test;
+
+TEST(TextFileDeathTest, CheckTurnsAHeldErrorIntoItsRunTimeError) {
+  TempDir dir;
+  TextFile f;
+  OpenTextForWriting(&f, (dir / "missing/run.log").c_str());
+  EXPECT_EXIT(CheckText(&f, Site::GenerationLine), testing::ExitedWithCode(3),
+              "cannot create the Log file '.*missing/run.log': No such file or directory; name a "
+              "file in an existing, writable directory on the first line of log-file.nam");
+  CloseText(&f);
+}
+
+struct Entry {
+  std::string dos;
+  uint64_t size;
+  std::string host;
+};
+
+std::vector<Entry> Search(const std::string& spec, uint8_t attr = 0x21) {
+  std::vector<Entry> entries;
+  SearchRec rec;
+  for (bool found = FindFirst(spec.c_str(), attr, &rec); found; found = FindNext(&rec)) {
+    entries.push_back({rec.Name, rec.Size, rec.HostPath});
+  }
+  EXPECT_EQ(rec.State, nullptr);
+  return entries;
+}
+
+TEST(DirectorySearch, EntriesInByteOrderByDosName) {
+  TempDir dir;
+  MakeSparseFile(dir / "b.txt", 10);
+  MakeSparseFile(dir / "A.TXT", 20);
+  MakeSparseFile(dir / "a.txt", 30);
+  MakeSparseFile(dir / "long file name.txt", 40);
+  MakeSparseFile(dir / "EMPTY", 0);
+  MakeSparseFile(dir / "huge.bin", 5ull << 30);  // larger than 32 bits can tell
+  MakeSparseFile(dir / ".hidden", 50);
+  mkdir((dir / "subdir").c_str(), 0755);
+  MakeSparseFile(dir / "subdir/inner.txt", 60);
+  symlink("a.txt", (dir / "link.txt").c_str());
+  symlink("subdir", (dir / "dirlink").c_str());
+  symlink("nowhere", (dir / "dangling.txt").c_str());
+  mkfifo((dir / "fifo.txt").c_str(), 0644);
+
+  std::vector<Entry> all = Search(dir.Path() + "/*.*");
+  std::vector<std::string> names;
+  for (const Entry& e : all) names.push_back(e.dos);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "EMPTY", "a.txt", "b.txt", "huge.bin",
+                                             "link.txt", "LONGFI~1.TXT"}));
+  EXPECT_EQ(all[4].size, 5ull << 30);
+  EXPECT_EQ(all[5].size, 30u);  // the link's target
+  EXPECT_EQ(all[6].host, dir / "long file name.txt");
+  EXPECT_EQ(all[1].size, 0u);
+
+  // Backslashes are separators too, and the mask is matched against the DOS name.
+  std::vector<Entry> txt = Search(dir.Path() + "\\*.TXT");
+  EXPECT_EQ(txt.size(), 5u);
+  std::vector<Entry> alias = Search(dir.Path() + "/LONGFI~1.*");
+  ASSERT_EQ(alias.size(), 1u);
+  EXPECT_EQ(alias[0].size, 40u);
+  EXPECT_TRUE(Search(dir.Path() + "/").empty());
+  EXPECT_TRUE(Search(dir / "nowhere/*.*").empty());
+
+  // Hidden entries and directories only when asked for.
+  std::vector<Entry> hidden = Search(dir.Path() + "/*.*", 0x23);
+  EXPECT_EQ(hidden.size(), all.size() + 1);
+  EXPECT_EQ(Search(dir.Path() + "/SUBDIR", 0x31).size(), 1u);
+  EXPECT_EQ(Search(dir.Path() + "/SUBDIR", 0x21).size(), 0u);
+}
+
+std::vector<std::string>* HookCalls = nullptr;
+
+TEST(DirectorySearch, HookSeesEverySearchStart) {
+  TempDir dir;
+  MakeSparseFile(dir / "x", 1);
+  std::vector<std::string> calls;
+  HookCalls = &calls;
+  SetSearchHook([](const char* directory) { HookCalls->push_back(directory); });
+  Search(dir.Path() + "/*");
+  Search(dir.Path() + "/*");
+  SetSearchHook(nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{dir.Path() + "/", dir.Path() + "/"}));
+}
+
+}  // namespace
