@@ -11,8 +11,8 @@ int32_t FillPercentage(uint16_t perMille) {
 
 void ReportOrdering(const NameTable* names, const CountedArray* sizes, const Ordering* ord,
                     const char* title) {
-  TextFile* log = &TheRun.Log;
-  const PackingProblem& p = TheRun.Problem;
+  TextFile* log = &Run.Log;
+  const PackingProblem& p = Run.Problem;
   uint16_t floppies = CountFloppies(p, sizes, ord);
   WriteText(log, "The ");
   WriteText(log, title);
@@ -51,7 +51,7 @@ void ReportOrdering(const NameTable* names, const CountedArray* sizes, const Ord
       CheckText(log, Site::ReportFileLine);
     }
     previous = bound[k];
-    uint32_t capacity = k == 1 ? TheRun.Settings.InitClusters : TheRun.Settings.ClustersPerDisk;
+    uint32_t capacity = k == 1 ? Run.Settings.InitClusters : Run.Settings.ClustersPerDisk;
     // A floppy of capacity 0 holds nothing and is full.
     int32_t percentage =
         capacity == 0 ? 100 : FillPercentage(static_cast<uint16_t>(sum * 1000 / capacity));

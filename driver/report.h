@@ -13,8 +13,8 @@
 // exact half to the even one.
 int32_t FillPercentage(uint16_t perMille);
 
-// Writes the report of `ord` to TheRun.Log, measured against TheRun.Problem and the capacities
-// TheRun.Settings.InitClusters (floppy 1) and ClustersPerDisk (every later floppy). Every line is
+// Writes the report of `ord` to Run.Log, measured against Run.Problem and the capacities
+// Run.Settings.InitClusters (floppy 1) and ClustersPerDisk (every later floppy). Every line is
 // followed by a check of the Log's held error. Changes and releases none of its arguments.
 void ReportOrdering(const NameTable* names, const CountedArray* sizes, const Ordering* ord,
                     const char* title);

@@ -9,25 +9,25 @@
 #include "optimizer/evolve.h"
 
 void OptimiseAndClose() {
-  RunSettings& s = TheRun.Settings;
-  SetProblem(&TheRun.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
-  TheRun.BestOrdering =
-      Evolve(TheRun.Problem, TheRun.Sizes, RunSurvivors, RunPopSize, RunMaxGen, &TheRun.Log, true);
-  ReportOrdering(TheRun.Names, TheRun.Sizes, TheRun.BestOrdering, "optimized");
+  RunSettings& s = Run.Settings;
+  SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
+  Run.BestOrdering =
+      Evolve(Run.Problem, Run.Sizes, RunSurvivors, RunPopSize, RunMaxGen, &Run.Log, true);
+  ReportOrdering(Run.Names, Run.Sizes, Run.BestOrdering, "optimized");
   CloseDown();
 }
 
 void CloseDown() {
-  FreeArray(TheRun.BestOrdering);
-  TheRun.BestOrdering = nullptr;
-  FreeNameTable(TheRun.Names);
-  TheRun.Names = nullptr;
-  FreeArray(TheRun.Sizes);
-  TheRun.Sizes = nullptr;
-  TextFile* log = &TheRun.Log;
+  FreeArray(Run.BestOrdering);
+  Run.BestOrdering = nullptr;
+  FreeNameTable(Run.Names);
+  Run.Names = nullptr;
+  FreeArray(Run.Sizes);
+  Run.Sizes = nullptr;
+  TextFile* log = &Run.Log;
   EndLine(log);
   WriteText(log, "Start time:\t");
-  WriteText(log, TheRun.Settings.StartStamp);
+  WriteText(log, Run.Settings.StartStamp);
   EndLine(log);
   WriteText(log, "Stop time:\t");
   WriteText(log, TimeStamp().Text);

@@ -1,3 +1,3 @@
 #include "driver/run_state.h"
 
-RunState TheRun;
+RunState Run;

@@ -39,4 +39,4 @@ struct RunState {
 };
 
 // The one run of the program.
-extern RunState TheRun;
+extern RunState Run;

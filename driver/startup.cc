@@ -77,7 +77,7 @@ Stamp TimeStamp() {
 }
 
 void ReadCommandLine() {
-  RunSettings& s = TheRun.Settings;
+  RunSettings& s = Run.Settings;
   CopyCut(s.MainPath, ParamStr(1), MaxPathLength);
   CopyCut(s.MainMask, ParamStr(2), MaxMaskLength);
   s.DriveLetter = ParamStr(3)[0];
@@ -123,8 +123,8 @@ void ReadCommandLine() {
 }
 
 void StartUp() {
-  RunSettings& s = TheRun.Settings;
-  TextFile* log = &TheRun.Log;
+  RunSettings& s = Run.Settings;
+  TextFile* log = &Run.Log;
   OpenLog(log);
   CopyCut(s.StartStamp, TimeStamp().Text, MaxStampLength);
   WriteLabelLine(log, "Start time:\t", s.StartStamp);
@@ -142,14 +142,14 @@ void StartUp() {
   WriteNumberLine(log, "InitClusters    =\t", s.InitClusters);
   EndLine(log);
 
-  s.TotalClusters = ScanFiles(&TheRun.Names, &TheRun.Sizes, s.MainPath, s.MainMask, OrdinaryFiles,
+  s.TotalClusters = ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles,
                               s.ClusterSize, s.ClustersPerDisk);
   auto initial = static_cast<int32_t>(static_cast<uint16_t>(s.ClustersPerDisk - s.InitClusters));
   s.OptimalFloppies = static_cast<uint16_t>((s.TotalClusters + initial + s.ClustersPerDisk - 1) /
                                             static_cast<int32_t>(s.ClustersPerDisk));
   WriteNumber(log, s.TotalClusters);
   WriteText(log, " clusters in ");
-  WriteNumber(log, ArrayCount(TheRun.Sizes));
+  WriteNumber(log, ArrayCount(Run.Sizes));
   WriteText(log, " files: ");
   WriteNumber(log, s.OptimalFloppies);
   WriteText(log, " floppies is optimal.");

@@ -27,10 +27,10 @@ Stamp TimeStamp();
 ShortText ZeroPad(int32_t value, uint16_t width);
 
 // Sets MainPath, MainMask, the drive, ClusterSize, ClustersPerDisk, InitPath, InitMask and
-// InitClusters in TheRun.Settings from the command line and the drive's geometry, or ends the run:
+// InitClusters in Run.Settings from the command line and the drive's geometry, or ends the run:
 // 201 for missing parameters, a drive other than A or B, or initial files of more than a floppy;
 // 150 + the critical error (152) for a drive that is not ready.
 void ReadCommandLine();
 
-// The first half of the run, up to the summary line and its empty line: fills TheRun.
+// The first half of the run, up to the summary line and its empty line: fills Run.
 void StartUp();

@@ -23,10 +23,10 @@ std::string Report(uint16_t initClusters, uint16_t clustersPerDisk, uint16_t opt
                    const std::vector<std::string>& names, const std::vector<uint16_t>& sizes,
                    const std::vector<uint16_t>& order, const char* title = "optimized") {
   TempDir dir;
-  TheRun.Settings.InitClusters = initClusters;
-  TheRun.Settings.ClustersPerDisk = clustersPerDisk;
-  SetProblem(&TheRun.Problem, initClusters, clustersPerDisk, optimal);
-  OpenTextForWriting(&TheRun.Log, (dir / "report.log").c_str());
+  ::Run.Settings.InitClusters = initClusters;
+  ::Run.Settings.ClustersPerDisk = clustersPerDisk;
+  SetProblem(&::Run.Problem, initClusters, clustersPerDisk, optimal);
+  OpenTextForWriting(&::Run.Log, (dir / "report.log").c_str());
   NameTable* n = Names(names);
   CountedArray* s = NewWordArray(sizes);
   Ordering* o = NewWordArray(order);
@@ -34,7 +34,7 @@ std::string Report(uint16_t initClusters, uint16_t clustersPerDisk, uint16_t opt
   ReportOrdering(n, s, o, title);
   EXPECT_EQ(LiveArrays(WordKind), live) << "the bounds array is released";
   EXPECT_EQ(WordElements(o), order);
-  CloseText(&TheRun.Log);
+  CloseText(&::Run.Log);
   FreeNameTable(n);
   FreeArray(s);
   FreeArray(o);
@@ -151,16 +151,16 @@ using ReportDeathTest = testing::Test;
 
 TEST(ReportDeathTest, HeldErrorStopsAtTheFirstLine) {
   TempDir dir;
-  TheRun.Settings.InitClusters = 10;
-  TheRun.Settings.ClustersPerDisk = 10;
-  SetProblem(&TheRun.Problem, 10, 10, 2);
-  OpenTextForWriting(&TheRun.Log, "/dev/full");
+  ::Run.Settings.InitClusters = 10;
+  ::Run.Settings.ClustersPerDisk = 10;
+  SetProblem(&::Run.Problem, 10, 10, 2);
+  OpenTextForWriting(&::Run.Log, "/dev/full");
   NameTable* n = Names(FourNames);
   CountedArray* s = NewWordArray(FourSizes);
   Ordering* o = NewWordArray({1, 4, 2, 3});
   EXPECT_EXIT(ReportOrdering(n, s, o, "optimized"), testing::ExitedWithCode(101),
               "floppack: cannot write the Log file '/dev/full': No space left on device");
-  CloseText(&TheRun.Log);
+  CloseText(&::Run.Log);
   FreeNameTable(n);
   FreeArray(s);
   FreeArray(o);
