@@ -60,7 +60,8 @@ struct Generator {
   int64_t LargestFit;                // the largest size left that fits the room, or 0
   std::vector<Completion>* Out;
 
-  bool Dominated(int64_t sum) const {
+  // Adds the sizes it looks at to `work`.
+  bool Dominated(int64_t sum, uint64_t* work) const {
     int64_t left = Room - sum;
     if (sum < LargestFit) return true;
     size_t members = 0;
@@ -72,15 +73,18 @@ struct Generator {
       // A larger item left out that fits in place of this one.
       for (size_t b = a; b-- > 0;) {
         uint16_t jb = Active[b];
+        ++*work;
         if (S.Size[jb] > S.Size[ja] + left) break;
         if (S.Count[jb] > Taken[jb]) return true;
       }
       // An item left out as large as this one and another together.
       for (size_t c = a; c < Active.size(); ++c) {
         uint16_t jc = Active[c];
+        ++*work;
         if (Taken[jc] < (jc == ja ? 2 : 1)) continue;
         int64_t pair = int64_t{S.Size[ja]} + S.Size[jc];
         for (size_t b = 0; b < Active.size() && S.Size[Active[b]] >= pair; ++b) {
+          ++*work;
           uint16_t jb = Active[b];
           if (S.Size[jb] <= pair + left && S.Count[jb] > Taken[jb]) return true;
         }
@@ -95,8 +99,10 @@ struct Generator {
     int64_t mostLeft = std::min(MostLeft, smallestOut - 1);
     if (Room - sum - Beyond[i] > mostLeft) return true;  // cannot fill enough any more
     if (i == Active.size()) {
-      if (!Spend(S, Active.size())) return false;  // the dominance checks
-      if (Dominated(sum)) return true;
+      uint64_t work = Active.size();
+      bool dominated = Dominated(sum, &work);
+      if (!Spend(S, work)) return false;
+      if (dominated) return true;
       if (Out->size() == MaxCompletions) {
         S.Cut = true;
         return false;
@@ -379,6 +385,29 @@ Ordering* NewPlanOrdering(const BinPlan& plan) {
   return ord;
 }
 
+namespace {
+
+// Searches for a plan of `target` floppies within `share` more steps.
+Verdict TryTarget(const PackingProblem& p, const ItemSet& items, int64_t total, uint32_t target,
+                  uint64_t share, SearchOutcome* outcome, Search* s) {
+  *s = Search{p.Capacity, items.Size, items.Count, target, 0, outcome->Steps,
+              outcome->Steps + share, false, false, false, {}};
+  s->Slack = int64_t{target} * p.Capacity - total;
+  Verdict verdict = Verdict::Failed;
+  // Limited discrepancy: the candidate sets are tried best first, and a plan usually departs
+  // from that order at few floppies, so paths with fewer departures come first; a pass that
+  // passed nothing over has tried every path.
+  for (uint32_t d = 0;; ++d) {
+    s->Limited = false;
+    verdict = Complete(*s, 0, d);
+    if (verdict != Verdict::Failed || !s->Limited) break;
+  }
+  outcome->Steps = s->Steps;
+  return verdict;
+}
+
+}  // namespace
+
 SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
                          uint32_t bound, uint64_t budget) {
   ItemSet items = RunItems(p, sizes);
@@ -386,40 +415,47 @@ SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, con
   SearchOutcome outcome{start, std::max<uint32_t>(bound, 1), SearchEnd::Proved, 0, {}};
   bool cut = false;
   bool stopped = false;
-  // From the bound up: the fewer floppies a plan may have, the fewer ways there are to fill them,
-  // and a plan found at the bound is proved optimal. Each number of floppies but the last one
-  // that would improve the plan gets half of the steps left, so that a bound that cannot be met
-  // leaves steps for a plan of one floppy more.
-  for (uint32_t target = outcome.Bound; target < outcome.Plan.Floppies; ++target) {
-    uint64_t share = target + 1 == outcome.Plan.Floppies
-                         ? budget - outcome.Steps
-                         : (budget - outcome.Steps) / 2;
-    Search s{p.Capacity, items.Size, items.Count, target, 0, outcome.Steps,
-             outcome.Steps + share, false, false, false, {}};
-    s.Slack = int64_t{target} * p.Capacity - total;
-    Verdict verdict = Verdict::Failed;
-    // Limited discrepancy: the candidate sets are tried best first, and a plan usually departs
-    // from that order at few floppies, so paths with fewer departures come first; a pass that
-    // passed nothing over has tried every path.
-    for (uint32_t d = 0;; ++d) {
-      s.Limited = false;
-      verdict = Complete(s, 0, d);
-      if (verdict != Verdict::Failed || !s.Limited) break;
-    }
-    outcome.Steps = s.Steps;
+  Search s;
+  auto found = [&] {
+    outcome.Plan = PlanOfPath(p, sizes, s);
+    outcome.Events.push_back({SearchEventKind::Plan, outcome.Plan.Floppies, outcome.Steps});
+  };
+  // First at the bound, and up while each number is shown impossible: the fewer floppies a plan
+  // may have, the fewer ways there are to fill them, and a plan found there is optimal. The bound
+  // gets half of the steps left unless it is the last number that would improve the plan.
+  while (outcome.Bound < outcome.Plan.Floppies) {
+    uint32_t target = outcome.Bound;
+    uint64_t left = budget - outcome.Steps;
+    Verdict verdict = TryTarget(p, items, total, target,
+                                target + 1 == outcome.Plan.Floppies ? left : left / 2, &outcome, &s);
     cut = cut || s.Cut;
     stopped = stopped || s.Stopped;
     if (verdict == Verdict::Found) {
-      outcome.Plan = PlanOfPath(p, sizes, s);
-      outcome.Events.push_back({SearchEventKind::Plan, outcome.Plan.Floppies, outcome.Steps});
+      found();
+      return outcome;
+    }
+    if (verdict != Verdict::Failed || cut) break;
+    outcome.Bound = target + 1;
+    outcome.Events.push_back(
+        {SearchEventKind::Bound, static_cast<uint16_t>(outcome.Bound), outcome.Steps});
+  }
+  // The bound held out: improve the plan one floppy at a time with the steps left, until a number
+  // is shown impossible (then the plan is optimal) or the steps run out.
+  while (outcome.Plan.Floppies > outcome.Bound + 1 && outcome.Steps < budget) {
+    uint32_t target = outcome.Plan.Floppies - 1u;
+    Verdict verdict = TryTarget(p, items, total, target, budget - outcome.Steps, &outcome, &s);
+    cut = cut || s.Cut;
+    stopped = stopped || s.Stopped;
+    if (verdict == Verdict::Found) {
+      found();
+    } else {
+      if (verdict == Verdict::Failed && !cut) {
+        outcome.Bound = outcome.Plan.Floppies;
+        outcome.Events.push_back(
+            {SearchEventKind::Bound, static_cast<uint16_t>(outcome.Bound), outcome.Steps});
+      }
       break;
     }
-    if (verdict == Verdict::Failed && !cut && outcome.Bound == target) {
-      outcome.Bound = target + 1;
-      outcome.Events.push_back(
-          {SearchEventKind::Bound, static_cast<uint16_t>(outcome.Bound), outcome.Steps});
-    }
-    if (outcome.Steps >= budget) break;
   }
   if (outcome.Plan.Floppies > outcome.Bound) {
     outcome.End = stopped ? SearchEnd::Limit : SearchEnd::Cut;

@@ -62,10 +62,10 @@ inline constexpr uint64_t DefaultSearchSteps = 200000000;
 
 // Searches for plans of fewer floppies than `start` by bin completion: floppy by floppy, the
 // largest file left is given each undominated set of other files that completes its floppy, most
-// clusters first, pruned by the large-item bound on what remains. It tries the fewest floppies
-// first, from `bound` up, and raises the bound for each number it shows impossible. Stops at the
-// first plan better than `start`, when the plan meets the bound, or after `budget` steps; a step
-// is one node, one examined candidate set or one file placed, so the same input always ends the
-// same way. REQUIRES: start is a plan of these files, bound a proved lower bound.
+// clusters first, the most constrained file's floppy first, pruned by the large-item bound on
+// what remains. It tries the bound first, and up while it shows each number impossible (raising
+// the bound); then it improves the plan one floppy at a time. Stops when the plan meets the bound,
+// or after `budget` steps; a step is one node, one size looked at or one file placed, so the same
+// input always ends the same way. REQUIRES: start is a plan of these files, bound a proved lower bound.
 SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
                          uint32_t bound, uint64_t budget);
