@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan deps install clean
+.PHONY: build run test check check-asan deps install clean bench-best
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -32,8 +32,15 @@ check-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --no-tests=error --output-on-failure -j$(JOBS)
 
+# The benchmark of floppack-best over its generated families; not part of `make test`.
+bench-best:
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFLOPPACK_TESTS=OFF \
+	  -DFLOPPACK_BEST_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j$(JOBS) --target best_families
+	./build-bench/best_families $(BENCH_ARGS)
+
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

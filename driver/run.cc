@@ -36,17 +36,24 @@ void CloseDown() {
   ExitProgram(0);
 }
 
-void FloppackMain(int argc, char** argv) {
+void StartPlanner(int argc, char** argv, const char* name, const char* usageHead,
+                  const char* usageExample) {
   StartPlatform();
+  SetProgramName(name);
   SetCommandLine(argc, argv);
   if (ParamCount() == 1 && std::strcmp(ParamStr(1), "--help") == 0) {
-    WriteStandardOutput(FloppackUsage);
+    WritePlannerUsage(usageHead, usageExample);
     ExitProgram(0);
   }
   if (ParamCount() == 1 && std::strcmp(ParamStr(1), "--version") == 0) {
-    WriteStandardOutput("floppack " FLOPPACK_VERSION "\n");
+    WriteStandardOutput(name);
+    WriteStandardOutput(" " FLOPPACK_VERSION "\n");
     ExitProgram(0);
   }
   StartUp();
+}
+
+void FloppackMain(int argc, char** argv) {
+  StartPlanner(argc, argv, "floppack", FloppackUsageHead, FloppackUsageExample);
   OptimiseAndClose();
 }

@@ -18,5 +18,11 @@ inline constexpr int16_t RunMaxGen = 250;
 // times, closes the Log and exits with status 0. Nothing here is checked.
 [[noreturn]] void CloseDown();
 
+// The opening every planner shares: the platform, the program's name for its error sentences,
+// the command line, --help (head, the shared parameters, settings and exit statuses, example) and
+// --version, which end the program, and otherwise StartUp. REQUIRES: the texts outlive the run.
+void StartPlanner(int argc, char** argv, const char* name, const char* usageHead,
+                  const char* usageExample);
+
 // The program: --help and --version, or a whole run. Never returns.
 [[noreturn]] void FloppackMain(int argc, char** argv);

@@ -83,8 +83,9 @@ void ReadCommandLine() {
   s.DriveLetter = ParamStr(3)[0];
   if (s.MainPath[0] == '\0' || s.MainMask[0] == '\0' || s.DriveLetter == '\0') {
     RunError(CheckFailed, Site::ParametersMissing,
-             "MainPath, MainMask and the drive letter are required; run it as 'floppack "
-             "MainPath MainMask Drive [InitPath [InitMask]]' (see floppack --help)");
+             "MainPath, MainMask and the drive letter are required; run it as '%s "
+             "MainPath MainMask Drive [InitPath [InitMask]]' (see %s --help)",
+             ProgramName(), ProgramName());
   }
   char upper = s.DriveLetter >= 'a' && s.DriveLetter <= 'z'
                    ? static_cast<char>(s.DriveLetter - 'a' + 'A')

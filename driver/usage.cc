@@ -1,13 +1,17 @@
 #include "driver/usage.h"
 
-const char FloppackUsage[] =
+#include "platform/platform.h"
+
+const char FloppackUsageHead[] =
     "Usage: floppack MainPath MainMask Drive [InitPath [InitMask]]\n"
     "       floppack --help | --version\n"
     "\n"
     "Finds an order in which to copy the files of one directory onto floppy disks so that as\n"
     "few floppies as possible are needed, and writes a plain-text Log of the search and the\n"
     "plan, floppy by floppy. It copies no files.\n"
-    "\n"
+    "\n";
+
+const char PlannerUsageBody[] =
     "Parameters:\n"
     "  MainPath  directory of the files to distribute\n"
     "  MainMask  DOS wildcard mask of those files, matched against their 8.3 names\n"
@@ -41,6 +45,14 @@ const char FloppackUsage[] =
     "       access denied, disk full, write-protected, device failure)\n"
     "A run-time error prints \"Runtime error NNN at SSSS:OOOO.\" on standard output and one\n"
     "sentence on standard error saying what to fix.\n"
-    "\n"
+    "\n";
+
+const char FloppackUsageExample[] =
     "Example:\n"
     "  FLOPPACK_DRIVE_A=720K floppack ~/dist '*.*' A ~/boot '*.SYS'\n";
+
+void WritePlannerUsage(const char* head, const char* example) {
+  WriteStandardOutput(head);
+  WriteStandardOutput(PlannerUsageBody);
+  WriteStandardOutput(example);
+}

@@ -56,6 +56,14 @@ enum class Site : uint32_t {
   ClockMalformed = 0x00050002,
   // 0006: floppack-best
   BestSearchLine = 0x00060001,
+  BestClusterBoundLine = 0x00060002,
+  BestLargeItemBoundLine = 0x00060003,
+  BestFirstFitLine = 0x00060004,
+  BestOptimizerLine = 0x00060005,
+  BestSearchEndLine = 0x00060006,
+  BestResultLine = 0x00060007,
+  BestEmptyLine = 0x00060008,
+  BestBoundRiseLine = 0x00060009,
   // 0007: floppack-write
   WriterFailure = 0x00070001,
 };

@@ -153,6 +153,7 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
 }
 
 std::string FloppackBinary() { return FLOPPACK_BINARY; }
+std::string FloppackBestBinary() { return FLOPPACK_BEST_BINARY; }
 
 std::vector<std::string> LogLines(const std::string& log) {
   std::vector<std::string> lines;

@@ -55,6 +55,16 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
 
 // The built programs.
 std::string FloppackBinary();
+std::string FloppackBestBinary();
+
+// Reproducible draws for tests that sweep generated cases: Next(n) is in 0..n-1.
+struct SeededDraws {
+  uint32_t State;
+  uint32_t Next(uint32_t n) {
+    State = State * 1103515245u + 12345u;
+    return (State >> 8) % n;
+  }
+};
 
 // Splits a Log into its lines, each without its CR LF. A Log that does not end in CR LF gives a
 // last element with what follows the last CR LF.

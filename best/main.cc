@@ -1,0 +1,3 @@
+#include "best/run.h"
+
+int main(int argc, char** argv) { BestMain(argc, argv); }

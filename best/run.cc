@@ -1,0 +1,134 @@
+#include "best/run.h"
+
+#include <algorithm>
+
+#include "best/bounds.h"
+#include "driver/report.h"
+#include "driver/run.h"
+#include "driver/run_state.h"
+#include "driver/usage.h"
+#include "optimizer/evolve.h"
+
+namespace {
+
+const char BestUsageHead[] =
+    "Usage: floppack-best MainPath MainMask Drive [InitPath [InitMask]]\n"
+    "       floppack-best --help | --version\n"
+    "\n"
+    "Plans the files of one directory onto as few floppy disks as can be found, as floppack\n"
+    "does, and says whether it has proved that no plan needs fewer: it tries first fit\n"
+    "decreasing and floppack's own optimizer, computes lower bounds, and searches for better\n"
+    "plans within a fixed number of steps, so that the same input always gives the same Log.\n"
+    "It copies no files.\n"
+    "\n";
+
+const char BestUsageExample[] =
+    "Example:\n"
+    "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n";
+
+// text + number + tail, a whole line, then its check.
+void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char* tail,
+                    Site site) {
+  WriteText(log, text);
+  WriteNumber(log, static_cast<int64_t>(number));
+  WriteText(log, tail);
+  EndLine(log);
+  CheckText(log, site);
+}
+
+}  // namespace
+
+BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, uint64_t budget) {
+  BestResult result{};
+  ItemSet items = RunItems(p, sizes);
+  result.ClusterBound = ClusterBound(items, p.Capacity);
+  result.LargeItemBound = LargeItemBound(items, p.Capacity);
+
+  BinPlan firstFit = FirstFitDecreasing(p, sizes);
+  result.FirstFit = firstFit.Floppies;
+  // A file of a closed Log can take no line: Evolve writes none when it is not verbose.
+  TextFile silent{};
+  silent.Handle = -1;
+  Ordering* evolved = Evolve(p, sizes, RunSurvivors, RunPopSize, RunMaxGen, &silent, false);
+  result.Optimizer = CountFloppies(p, sizes, evolved);
+  BinPlan start = firstFit;
+  if (result.Optimizer < firstFit.Floppies) start = PlanOfOrdering(p, sizes, evolved);
+
+  uint32_t bound = std::max({1u, result.ClusterBound, result.LargeItemBound});
+  result.Search = SearchPlan(p, sizes, start, bound, budget);
+  result.Best = NewPlanOrdering(result.Search.Plan);
+  result.Floppies = CountFloppies(p, sizes, result.Best);
+  // Next fit never needs more floppies than a plan has; should it ever, the other candidates
+  // still stand, and the report must show one of them rather than a worse Ordering.
+  Ordering* firstFitOrdering = NewPlanOrdering(firstFit);
+  for (Ordering** candidate : {&firstFitOrdering, &evolved}) {
+    uint16_t floppies = CountFloppies(p, sizes, *candidate);
+    if (floppies < result.Floppies) {
+      std::swap(result.Best, *candidate);
+      result.Floppies = floppies;
+    }
+  }
+  FreeArray(firstFitOrdering);
+  FreeArray(evolved);
+  result.Bound = std::min<uint32_t>(result.Search.Bound, result.Floppies);
+  return result;
+}
+
+void WriteBestLines(TextFile* log, const BestResult& result) {
+  WriteCountLine(log, "Lower bound by clusters: ", result.ClusterBound, " floppies.",
+                 Site::BestClusterBoundLine);
+  WriteCountLine(log, "Lower bound by large files: ", result.LargeItemBound, " floppies.",
+                 Site::BestLargeItemBoundLine);
+  WriteCountLine(log, "First fit decreasing needs ", result.FirstFit, " floppies.",
+                 Site::BestFirstFitLine);
+  WriteCountLine(log, "The floppack optimizer needs ", result.Optimizer, " floppies.",
+                 Site::BestOptimizerLine);
+  const SearchOutcome& search = result.Search;
+  for (const SearchEvent& e : search.Events) {
+    if (e.Kind == SearchEventKind::Plan) {
+      WriteText(log, "Search: ");
+      WriteNumber(log, e.Floppies);
+      WriteCountLine(log, " floppies after ", e.Steps, " steps.", Site::BestSearchLine);
+    } else {
+      WriteText(log, "Search: no plan needs fewer than ");
+      WriteNumber(log, e.Floppies);
+      WriteCountLine(log, " floppies, shown after ", e.Steps, " steps.", Site::BestBoundRiseLine);
+    }
+  }
+  switch (search.End) {
+    case SearchEnd::Proved:
+      WriteCountLine(log, "Search: the lower bound is met after ", search.Steps, " steps.",
+                     Site::BestSearchEndLine);
+      break;
+    case SearchEnd::Limit:
+      WriteCountLine(log, "Search: stopped at its limit of ", search.Steps, " steps.",
+                     Site::BestSearchEndLine);
+      break;
+    case SearchEnd::Cut:
+      WriteCountLine(log, "Search: ended after ", search.Steps,
+                     " steps without a proof, too many ways to fill a floppy.",
+                     Site::BestSearchEndLine);
+      break;
+  }
+  if (result.Floppies == result.Bound) {
+    WriteCountLine(log, "Proved optimal: no plan needs fewer than ", result.Bound, " floppies.",
+                   Site::BestResultLine);
+  } else {
+    WriteCountLine(log, "Not proved optimal: the lower bound is ", result.Bound, " floppies.",
+                   Site::BestResultLine);
+  }
+  EndLine(log);
+  CheckText(log, Site::BestEmptyLine);
+}
+
+void BestMain(int argc, char** argv) {
+  StartPlanner(argc, argv, "floppack-best", BestUsageHead, BestUsageExample);
+  RunSettings& s = Run.Settings;
+  SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
+  BestResult result = PlanBest(Run.Problem, Run.Sizes, DefaultSearchSteps);
+  WriteBestLines(&Run.Log, result);
+  Run.BestOrdering = result.Best;
+  Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);
+  ReportOrdering(Run.Names, Run.Sizes, Run.BestOrdering, "best");
+  CloseDown();
+}

@@ -1,0 +1,36 @@
+// floppack-best: floppack's run with a planner that proves what it finds. After floppack's start-up
+// it takes first fit decreasing and floppack's own optimizer (run silently from the same seed) as
+// candidates, computes the lower bounds, searches for plans of fewer floppies, writes what it
+// found and proved, and reports the best Ordering under the title "best" against the best bound
+// it proved, so that the report's "optimal is" holds.
+#pragma once
+
+#include <cstdint>
+
+#include "arrays/counted_array.h"
+#include "best/search.h"
+#include "optimizer/packing.h"
+#include "platform/platform.h"
+
+struct BestResult {
+  uint32_t ClusterBound;    // the items' clusters over a floppy's, with the initial files
+  uint32_t LargeItemBound;  // Martello and Toth's L2 over the same items
+  uint16_t FirstFit;        // floppies of first fit decreasing
+  uint16_t Optimizer;       // floppies of floppack's optimizer
+  SearchOutcome Search;
+  Ordering* Best;           // the best Ordering found; owned by the caller (FreeArray)
+  uint16_t Floppies;        // CountFloppies of Best: never more than FirstFit or Optimizer
+  uint32_t Bound;           // the best lower bound proved, at least 1; at most Floppies
+};
+
+// Plans `sizes` onto the floppies of `p`: first fit decreasing, then Evolve with floppack's
+// settings (5, 50, 250, not verbose), drawing from the run's Random as it stands, then the search
+// within `budget` steps. p.OptimalFloppies is the bound Evolve stops at, as in floppack.
+// REQUIRES: every size at most p.Capacity, p.FirstCapacity <= p.Capacity.
+BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, uint64_t budget);
+
+// The Log lines between the summary line and the report, each followed by a check of the Log.
+void WriteBestLines(TextFile* log, const BestResult& result);
+
+// The program: --help, --version, or a whole run. Never returns.
+[[noreturn]] void BestMain(int argc, char** argv);

@@ -1,0 +1,464 @@
+#include "best/search.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// One floppy of a plan in the search's terms: how many items of each size it holds.
+struct Bin {
+  std::vector<std::pair<uint16_t, uint16_t>> Takes;  // (size index, items)
+};
+
+enum class Verdict : uint8_t { Found, Failed, Stopped };
+
+// The most candidate sets kept for one floppy. A floppy with more ways to be filled than this
+// holds many small files, and the sets kept are those with the largest files; a search that
+// dropped any cannot show that no plan exists.
+constexpr size_t MaxCompletions = 2000;
+
+struct Search {
+  uint16_t Capacity;
+  std::vector<uint16_t> Size;   // distinct sizes, decreasing
+  std::vector<uint16_t> Count;  // items of each size not yet on a floppy
+  uint32_t Target;              // floppies the plan may use
+  int64_t Slack;                // clusters the plan may leave free on its floppies
+  uint64_t Steps;
+  uint64_t Budget;
+  bool Stopped;                 // the budget ran out
+  bool Cut;                     // some floppy had more candidate sets than were kept
+  bool Limited;                 // some set was passed over for want of discrepancies
+  std::vector<Bin> Path;        // the floppies filled so far
+};
+
+bool Spend(Search& s, uint64_t steps) {
+  s.Steps += steps;
+  if (s.Steps >= s.Budget) {
+    s.Steps = s.Budget;
+    s.Stopped = true;
+  }
+  return !s.Stopped;
+}
+
+// One way to complete the floppy of the largest item left.
+struct Completion {
+  int64_t Sum;
+  Bin Items;
+};
+
+// Enumerates the sets of items left that fit `room` and are not dominated: a set is dropped when
+// another item left would still fit beside it, when an item left outside could stand in for one
+// item or two items of it and fill more, or when the largest single item that fits fills as much.
+// Each of those changes gives a set that can take the dropped one's place in any plan.
+struct Generator {
+  Search& S;
+  int64_t Room;
+  int64_t MostLeft;                  // the free clusters the floppy may keep
+  std::vector<uint16_t> Active;      // size indices with items left, decreasing sizes
+  std::vector<int64_t> Beyond;       // clusters of the items left at Active positions i..
+  std::vector<uint16_t> Taken;       // items of each size index in the set being built
+  int64_t LargestFit;                // the largest size left that fits the room, or 0
+  std::vector<Completion>* Out;
+
+  // Adds the sizes it looks at to `work`.
+  bool Dominated(int64_t sum, uint64_t* work) const {
+    int64_t left = Room - sum;
+    if (sum < LargestFit) return true;
+    size_t members = 0;
+    for (uint16_t j : Active) members += Taken[j];
+    if (sum == LargestFit && members > 1) return true;
+    for (size_t a = 0; a < Active.size(); ++a) {
+      uint16_t ja = Active[a];
+      if (Taken[ja] == 0) continue;
+      // A larger item left out that fits in place of this one.
+      for (size_t b = a; b-- > 0;) {
+        uint16_t jb = Active[b];
+        ++*work;
+        if (S.Size[jb] > S.Size[ja] + left) break;
+        if (S.Count[jb] > Taken[jb]) return true;
+      }
+      // An item left out as large as this one and another together.
+      for (size_t c = a; c < Active.size(); ++c) {
+        uint16_t jc = Active[c];
+        ++*work;
+        if (Taken[jc] < (jc == ja ? 2 : 1)) continue;
+        int64_t pair = int64_t{S.Size[ja]} + S.Size[jc];
+        for (size_t b = 0; b < Active.size() && S.Size[Active[b]] >= pair; ++b) {
+          ++*work;
+          uint16_t jb = Active[b];
+          if (S.Size[jb] <= pair + left && S.Count[jb] > Taken[jb]) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Decides the items of Active[i] and on; `smallestOut` is the smallest size left outside.
+  bool Walk(size_t i, int64_t sum, int64_t smallestOut) {
+    if (!Spend(S, 1)) return false;
+    int64_t mostLeft = std::min(MostLeft, smallestOut - 1);
+    if (Room - sum - Beyond[i] > mostLeft) return true;  // cannot fill enough any more
+    if (i == Active.size()) {
+      uint64_t work = Active.size();
+      bool dominated = Dominated(sum, &work);
+      if (!Spend(S, work)) return false;
+      if (dominated) return true;
+      if (Out->size() == MaxCompletions) {
+        S.Cut = true;
+        return false;
+      }
+      Completion c;
+      c.Sum = sum;
+      for (uint16_t j : Active) {
+        if (Taken[j] > 0) c.Items.Takes.emplace_back(j, Taken[j]);
+      }
+      Out->push_back(std::move(c));
+      return true;
+    }
+    uint16_t j = Active[i];
+    int64_t size = S.Size[j];
+    auto most = static_cast<uint16_t>(std::min<int64_t>(S.Count[j], (Room - sum) / size));
+    for (int32_t take = most; take >= 0; --take) {
+      Taken[j] = static_cast<uint16_t>(take);
+      int64_t out = take < S.Count[j] ? size : smallestOut;
+      if (!Walk(i + 1, sum + take * size, out)) {
+        Taken[j] = 0;
+        return false;
+      }
+    }
+    Taken[j] = 0;
+    return true;
+  }
+};
+
+// Packs the items left into the floppies the target still allows, largest first, each onto the
+// first that has room; on success appends those floppies to the path.
+bool FitRest(Search& s, uint32_t floppies) {
+  std::vector<int64_t> load;
+  std::vector<Bin> bins;
+  uint64_t placed = 0;  // floppies looked at
+  for (size_t j = 0; j < s.Size.size(); ++j) {
+    for (uint16_t n = 0; n < s.Count[j]; ++n) {
+      size_t b = 0;
+      while (b < load.size() && load[b] + s.Size[j] > s.Capacity) ++b;
+      placed += b + 1;
+      if (b == load.size()) {
+        if (load.size() == floppies) {
+          Spend(s, placed);
+          return false;
+        }
+        load.push_back(0);
+        bins.emplace_back();
+      }
+      load[b] += s.Size[j];
+      auto& takes = bins[b].Takes;
+      if (!takes.empty() && takes.back().first == j) {
+        ++takes.back().second;
+      } else {
+        takes.emplace_back(static_cast<uint16_t>(j), 1);
+      }
+    }
+  }
+  Spend(s, placed);
+  for (Bin& b : bins) s.Path.push_back(std::move(b));
+  return true;
+}
+
+// Looks at each size left for the floppy it must share: where no three other items fit beside
+// it, the floppy holds at most two others, and the ways to fill it to within `mostLeft` free
+// clusters are counted exactly by their larger item. Returns false when some item has no way
+// left: no plan of this path exists. Otherwise `choice` is the size with the fewest ways (the
+// largest among equals), or the largest size when every one has room for three or more others;
+// filling the most constrained floppy first finds dead ends soonest.
+bool ChooseItem(Search& s, const std::vector<uint16_t>& active, int64_t mostLeft,
+                uint16_t* choice) {
+  size_t last = active.size();
+  *choice = active[0];
+  uint64_t work = 0;
+  size_t fewest = SIZE_MAX;
+  for (size_t a = 0; a < last; ++a) {
+    uint16_t ja = active[a];
+    int64_t room = s.Capacity - int64_t{s.Size[ja]};
+    auto available = [&](size_t i) { return int64_t{s.Count[active[i]]} - (i == a ? 1 : 0); };
+    // The three smallest other items.
+    int64_t three = 0;
+    int taken = 0;
+    for (size_t b = last; b-- > 0 && taken < 3;) {
+      for (int64_t n = available(b); n > 0 && taken < 3; --n, ++taken) three += s.Size[active[b]];
+    }
+    if (taken == 3 && three <= room) break;  // sizes decrease: every later item has more room
+    size_t ways = 0;
+    size_t c = last;  // partners are searched from the smallest size up
+    if (room <= mostLeft) ++ways;  // the item alone
+    work += last;
+    for (size_t b = 0; b < last; ++b) {
+      if (available(b) <= 0 || s.Size[active[b]] > room) continue;
+      int64_t left = room - s.Size[active[b]];
+      bool way = left <= mostLeft;
+      // The largest partner of at most this size that fits what is left.
+      while (c > b && s.Size[active[c - 1]] <= left) --c;
+      for (size_t k = std::max(c, b); !way && k < last; ++k) {
+        int64_t spare = available(k) - (k == b ? 1 : 0);
+        if (spare <= 0) continue;
+        if (s.Size[active[k]] > left) continue;
+        way = left - s.Size[active[k]] <= mostLeft;
+        break;
+      }
+      if (way) ++ways;
+    }
+    if (ways == 0) {
+      Spend(s, work);
+      return false;
+    }
+    if (ways < fewest) {
+      fewest = ways;
+      *choice = ja;
+    }
+  }
+  Spend(s, work + last);
+  return true;
+}
+
+// Fills floppies along the path until every item is on one. Taking any but the first candidate set
+// of a floppy is a discrepancy; a path may take at most `discrepancies` of them.
+Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
+  if (!Spend(s, 1)) return Verdict::Stopped;
+  auto filled = static_cast<uint32_t>(s.Path.size());
+  size_t first = 0;
+  while (first < s.Size.size() && s.Count[first] == 0) ++first;
+  if (first == s.Size.size()) return Verdict::Found;
+  if (filled + LargeItemBound(s.Size.data(), s.Count.data(), s.Size.size(), s.Capacity) >
+      s.Target) {
+    return Verdict::Failed;
+  }
+  if (filled == 0 && FitRest(s, s.Target)) return Verdict::Found;
+  if (s.Stopped) return Verdict::Stopped;
+  {
+    std::vector<uint16_t> active;
+    for (size_t j = first; j < s.Size.size(); ++j) {
+      if (s.Count[j] > 0) active.push_back(static_cast<uint16_t>(j));
+    }
+    uint16_t choice;
+    if (!ChooseItem(s, active, s.Slack - waste, &choice)) return Verdict::Failed;
+    first = choice;
+  }
+
+  --s.Count[first];
+  Generator g{s, s.Capacity - int64_t{s.Size[first]}, s.Slack - waste, {}, {}, {}, 0, nullptr};
+  for (size_t j = 0; j < s.Size.size(); ++j) {
+    if (s.Count[j] > 0) g.Active.push_back(static_cast<uint16_t>(j));
+  }
+  g.Beyond.assign(g.Active.size() + 1, 0);
+  for (size_t i = g.Active.size(); i-- > 0;) {
+    uint16_t j = g.Active[i];
+    g.Beyond[i] = g.Beyond[i + 1] + int64_t{s.Size[j]} * s.Count[j];
+  }
+  for (uint16_t j : g.Active) {
+    if (s.Size[j] <= g.Room) {
+      g.LargestFit = s.Size[j];
+      break;
+    }
+  }
+  g.Taken.assign(s.Size.size(), 0);
+  std::vector<Completion> completions;
+  g.Out = &completions;
+  g.Walk(0, 0, int64_t{s.Capacity} + 1);
+  if (s.Stopped) {
+    ++s.Count[first];
+    return Verdict::Stopped;
+  }
+  std::stable_sort(completions.begin(), completions.end(),
+                   [](const Completion& x, const Completion& y) { return x.Sum > y.Sum; });
+
+  Verdict verdict = Verdict::Failed;
+  for (size_t i = 0; i < completions.size(); ++i) {
+    uint32_t cost = i == 0 ? 0 : 1;
+    if (cost > discrepancies) {
+      s.Limited = true;
+      break;
+    }
+    Completion& c = completions[i];
+    for (auto [j, n] : c.Items.Takes) s.Count[j] = static_cast<uint16_t>(s.Count[j] - n);
+    Bin bin = c.Items;
+    bin.Takes.insert(bin.Takes.begin(), {static_cast<uint16_t>(first), 1});
+    s.Path.push_back(std::move(bin));
+    verdict = Complete(s, waste + g.Room - c.Sum, discrepancies - cost);
+    if (verdict == Verdict::Found) return verdict;  // the path keeps the plan; counts stay spent
+    s.Path.pop_back();
+    for (auto [j, n] : c.Items.Takes) s.Count[j] = static_cast<uint16_t>(s.Count[j] + n);
+    if (verdict == Verdict::Stopped) break;
+  }
+  ++s.Count[first];
+  return verdict == Verdict::Stopped ? verdict : Verdict::Failed;
+}
+
+// Turns the search's floppies into a plan: the first floppy holding the initial files' item
+// becomes floppy 1, and the files of each size go out in file-number order.
+BinPlan PlanOfPath(const PackingProblem& p, const CountedArray* sizes, const Search& s) {
+  uint16_t n = ArrayCount(sizes);
+  const uint16_t* size = Words(sizes);
+  std::vector<std::vector<uint16_t>> files(s.Size.size());  // file numbers of each size index
+  for (uint16_t f = 1; f <= n; ++f) {
+    size_t j = static_cast<size_t>(
+        std::lower_bound(s.Size.begin(), s.Size.end(), size[f], std::greater<uint16_t>()) -
+        s.Size.begin());
+    files[j].push_back(f);
+  }
+  std::vector<size_t> next(s.Size.size(), 0);
+  std::vector<size_t> order(s.Path.size());
+  std::iota(order.begin(), order.end(), 0);
+  bool reserved = p.FirstCapacity < p.Capacity;
+  size_t reservedIndex = 0;
+  if (reserved) {
+    auto r = static_cast<uint16_t>(p.Capacity - p.FirstCapacity);
+    reservedIndex = static_cast<size_t>(
+        std::lower_bound(s.Size.begin(), s.Size.end(), r, std::greater<uint16_t>()) -
+        s.Size.begin());
+    for (size_t b = 0; b < s.Path.size(); ++b) {
+      bool holds = false;
+      for (auto [j, count] : s.Path[b].Takes) holds = holds || j == reservedIndex;
+      if (holds) {
+        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(b),
+                    order.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+        break;
+      }
+    }
+  }
+  BinPlan plan;
+  plan.Floppies = static_cast<uint16_t>(std::max<size_t>(1, s.Path.size()));
+  plan.FloppyOf.assign(n + 1u, 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    for (auto [j, count] : s.Path[order[k]].Takes) {
+      uint16_t skip = k == 0 && reserved && j == reservedIndex ? 1 : 0;
+      for (uint16_t c = skip; c < count; ++c) {
+        plan.FloppyOf[files[j][next[j]++]] = static_cast<uint16_t>(k + 1);
+      }
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
+BinPlan FirstFitDecreasing(const PackingProblem& p, const CountedArray* sizes) {
+  uint16_t n = ArrayCount(sizes);
+  const uint16_t* size = Words(sizes);
+  std::vector<uint16_t> files(n);
+  std::iota(files.begin(), files.end(), uint16_t{1});
+  std::stable_sort(files.begin(), files.end(),
+                   [size](uint16_t x, uint16_t y) { return size[x] > size[y]; });
+  std::vector<uint32_t> room = {p.FirstCapacity};
+  BinPlan plan;
+  plan.FloppyOf.assign(n + 1u, 0);
+  for (uint16_t f : files) {
+    size_t k = 0;
+    while (k < room.size() && room[k] < size[f]) ++k;
+    if (k == room.size()) room.push_back(p.Capacity);
+    room[k] -= size[f];
+    plan.FloppyOf[f] = static_cast<uint16_t>(k + 1);
+  }
+  plan.Floppies = static_cast<uint16_t>(room.size());
+  return plan;
+}
+
+BinPlan PlanOfOrdering(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord) {
+  uint16_t n = ArrayCount(ord);
+  CountedArray* bounds = FloppyBounds(p, sizes, ord);
+  BinPlan plan;
+  plan.Floppies = ArrayCount(bounds);
+  plan.FloppyOf.assign(n + 1u, 0);
+  uint16_t k = 1;
+  for (uint16_t i = 1; i <= n; ++i) {
+    while (Words(bounds)[k] < i) ++k;
+    plan.FloppyOf[Words(ord)[i]] = k;
+  }
+  FreeArray(bounds);
+  return plan;
+}
+
+Ordering* NewPlanOrdering(const BinPlan& plan) {
+  auto n = static_cast<uint16_t>(plan.FloppyOf.size() - 1);
+  Ordering* ord = IdentityOrdering(n);
+  uint16_t* e = Words(ord);
+  std::stable_sort(e + 1, e + 1 + n,
+                   [&plan](uint16_t x, uint16_t y) { return plan.FloppyOf[x] < plan.FloppyOf[y]; });
+  return ord;
+}
+
+namespace {
+
+// Searches for a plan of `target` floppies within `share` more steps.
+Verdict TryTarget(const PackingProblem& p, const ItemSet& items, int64_t total, uint32_t target,
+                  uint64_t share, SearchOutcome* outcome, Search* s) {
+  *s = Search{p.Capacity, items.Size, items.Count, target, 0, outcome->Steps,
+              outcome->Steps + share, false, false, false, {}};
+  s->Slack = int64_t{target} * p.Capacity - total;
+  Verdict verdict = Verdict::Failed;
+  // Limited discrepancy: the candidate sets are tried best first, and a plan usually departs
+  // from that order at few floppies, so paths with fewer departures come first; a pass that
+  // passed nothing over has tried every path.
+  for (uint32_t d = 0;; ++d) {
+    s->Limited = false;
+    verdict = Complete(*s, 0, d);
+    if (verdict != Verdict::Failed || !s->Limited) break;
+  }
+  outcome->Steps = s->Steps;
+  return verdict;
+}
+
+}  // namespace
+
+SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
+                         uint32_t bound, uint64_t budget) {
+  ItemSet items = RunItems(p, sizes);
+  int64_t total = ItemTotal(items);
+  SearchOutcome outcome{start, std::max<uint32_t>(bound, 1), SearchEnd::Proved, 0, {}};
+  bool cut = false;
+  bool stopped = false;
+  Search s;
+  auto found = [&] {
+    outcome.Plan = PlanOfPath(p, sizes, s);
+    outcome.Events.push_back({SearchEventKind::Plan, outcome.Plan.Floppies, outcome.Steps});
+  };
+  // First at the bound, and up while each number is shown impossible: the fewer floppies a plan
+  // may have, the fewer ways there are to fill them, and a plan found there is optimal. The bound
+  // gets half of the steps left unless it is the last number that would improve the plan.
+  while (outcome.Bound < outcome.Plan.Floppies) {
+    uint32_t target = outcome.Bound;
+    uint64_t left = budget - outcome.Steps;
+    Verdict verdict = TryTarget(p, items, total, target,
+                                target + 1 == outcome.Plan.Floppies ? left : left / 2, &outcome, &s);
+    cut = cut || s.Cut;
+    stopped = stopped || s.Stopped;
+    if (verdict == Verdict::Found) {
+      found();
+      return outcome;
+    }
+    if (verdict != Verdict::Failed || cut) break;
+    outcome.Bound = target + 1;
+    outcome.Events.push_back(
+        {SearchEventKind::Bound, static_cast<uint16_t>(outcome.Bound), outcome.Steps});
+  }
+  // The bound held out: improve the plan one floppy at a time with the steps left, until a number
+  // is shown impossible (then the plan is optimal) or the steps run out.
+  while (outcome.Plan.Floppies > outcome.Bound + 1 && outcome.Steps < budget) {
+    uint32_t target = outcome.Plan.Floppies - 1u;
+    Verdict verdict = TryTarget(p, items, total, target, budget - outcome.Steps, &outcome, &s);
+    cut = cut || s.Cut;
+    stopped = stopped || s.Stopped;
+    if (verdict == Verdict::Found) {
+      found();
+    } else {
+      if (verdict == Verdict::Failed && !cut) {
+        outcome.Bound = outcome.Plan.Floppies;
+        outcome.Events.push_back(
+            {SearchEventKind::Bound, static_cast<uint16_t>(outcome.Bound), outcome.Steps});
+      }
+      break;
+    }
+  }
+  if (outcome.Plan.Floppies > outcome.Bound) {
+    outcome.End = stopped ? SearchEnd::Limit : SearchEnd::Cut;
+  }
+  return outcome;
+}

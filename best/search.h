@@ -1,0 +1,71 @@
+// Plans that put every file on a floppy, and the search for the plan with the fewest floppies.
+// A plan names a floppy for each file; floppy 1 is the one the initial files are on, and the files
+// of every floppy fit its room (FirstCapacity on floppy 1, Capacity on every later one). The files
+// of a plan taken floppy by floppy make an Ordering that next fit packs into no more floppies than
+// the plan has: each floppy's files fit the room of a floppy of their own, so none of them opens
+// more than one floppy beyond those the earlier floppies opened.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "arrays/counted_array.h"
+#include "best/bounds.h"
+#include "optimizer/packing.h"
+
+struct BinPlan {
+  uint16_t Floppies;              // at least 1: floppy 1 always counts
+  std::vector<uint16_t> FloppyOf; // element f, for f in 1..n, the floppy of file f; element 0 unused
+};
+
+// Largest file first, file number breaking ties, each onto the first floppy where it fits.
+// REQUIRES: every size at most p.Capacity, p.FirstCapacity <= p.Capacity.
+BinPlan FirstFitDecreasing(const PackingProblem& p, const CountedArray* sizes);
+
+// The plan that next fit makes of `ord`: file by file, as CountFloppies counts.
+BinPlan PlanOfOrdering(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord);
+
+// Returns a new Ordering, owned by the caller (FreeArray): the files of floppy 1, then those of
+// floppy 2 and so on, each floppy's files by file number. CountFloppies of it is at most
+// plan.Floppies.
+Ordering* NewPlanOrdering(const BinPlan& plan);
+
+enum class SearchEventKind : uint8_t {
+  Plan,   // a plan of Floppies floppies was found
+  Bound,  // no plan of fewer than Floppies floppies exists: the lower bound rose
+};
+
+// What the search found or proved, after how many steps.
+struct SearchEvent {
+  SearchEventKind Kind;
+  uint16_t Floppies;
+  uint64_t Steps;
+};
+
+enum class SearchEnd : uint8_t {
+  Proved,  // the plan has as many floppies as the lower bound: it is optimal
+  Limit,   // the step budget ran out first
+  Cut,     // the search ended without a proof: some floppy had too many ways to be filled for
+           // all of them to be tried
+};
+
+struct SearchOutcome {
+  BinPlan Plan;                      // the best plan known, never worse than the one given
+  uint32_t Bound;                    // the best lower bound proved, at most Plan.Floppies
+  SearchEnd End;
+  uint64_t Steps;                    // steps taken, at most the budget
+  std::vector<SearchEvent> Events;   // in the order found
+};
+
+// The default budget of steps: a few seconds for a run of 500 files.
+inline constexpr uint64_t DefaultSearchSteps = 200000000;
+
+// Searches for plans of fewer floppies than `start` by bin completion: floppy by floppy, the
+// largest file left is given each undominated set of other files that completes its floppy, most
+// clusters first, the most constrained file's floppy first, pruned by the large-item bound on
+// what remains. It tries the bound first, and up while it shows each number impossible (raising
+// the bound); then it improves the plan one floppy at a time. Stops when the plan meets the bound,
+// or after `budget` steps; a step is one node, one size looked at or one file placed, so the same
+// input always ends the same way. REQUIRES: start is a plan of these files, bound a proved lower bound.
+SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
+                         uint32_t bound, uint64_t budget);

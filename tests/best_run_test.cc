@@ -1,0 +1,264 @@
+// Whole runs of the built floppack-best: Logs compared byte for byte with texts worked out by
+// hand, the same Log for the same input, the lines it shares with floppack, and the run-time
+// errors and exit statuses it shares with floppack.
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct FileSpec {
+  std::string Path;
+  uint64_t Size;
+};
+
+struct Fixture {
+  TempDir Dir;
+  RunOptions Options;
+
+  Fixture(const std::vector<FileSpec>& files, const std::string& geometry) {
+    std::filesystem::create_directories(Dir / "D");
+    for (const FileSpec& f : files) MakeSparseFile(Dir / f.Path, f.Size);
+    WriteFile(Dir / "log-file.nam", "run.log\r\n");
+    Options.Cwd = Dir.Path();
+    Options.Env = {{"FLOPPACK_CLOCK", "00:00:00.00"}, {"FLOPPACK_DRIVE_A", geometry}};
+  }
+  RunResult Run(const std::string& binary, const std::vector<std::string>& args) {
+    return RunProgram(binary, args, Options);
+  }
+  std::string Log() { return ReadFile(Dir / "run.log"); }
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Each expected Log below is worked out by hand from the files and the geometry: the header and
+// the summary line as floppack writes them; the bounds from the clusters (the initial files as one
+// item of ClustersPerDisk - InitClusters); first fit decreasing and the optimizer's count where
+// every Ordering needs the same floppies, so no search is needed; then the report of first fit
+// decreasing's plan, its files floppy by floppy in file-number order, the fills rounded as the
+// report rounds them, and "optimal is" the larger bound.
+struct WholeLogCase {
+  const char* About;
+  std::vector<FileSpec> Files;
+  std::string Geometry;
+  std::vector<std::string> Args;
+  std::vector<std::string> Header;  // MainPath, InitPath, MainMask, InitMask, the three numbers
+  std::vector<std::string> Body;    // from the summary line to the report's last line
+};
+
+// The settings header after the start line at 00:00:00.00, the body, and the closing lines.
+std::vector<std::string> WholeLog(const WholeLogCase& c) {
+  const std::vector<std::string>& h = c.Header;
+  std::vector<std::string> log = {"Start time:\t00:00:00.00", "MainPath = \t" + h[0],
+                                  "InitPath = \t" + h[1], "", "MainMask = \t" + h[2],
+                                  "InitMask = \t" + h[3], "", "ClusterSize     =\t" + h[4],
+                                  "ClustersPerDisk =\t" + h[5], "InitClusters    =\t" + h[6], ""};
+  log.insert(log.end(), c.Body.begin(), c.Body.end());
+  log.insert(log.end(), {"", "Start time:\t00:00:00.00", "Stop time:\t00:00:00.00"});
+  return log;
+}
+
+const WholeLogCase WholeLogCases[] = {
+    {"no files: floppy 1 still counts",
+     {},
+     "1,512,5",
+     {"D", "*", "A"},
+     {"D", "", "*", "", "512", "5", "5"},
+     {"0 clusters in 0 files: 0 floppies is optimal.", "",
+      "Lower bound by clusters: 0 floppies.", "Lower bound by large files: 0 floppies.",
+      "First fit decreasing needs 1 floppies.", "The floppack optimizer needs 1 floppies.",
+      "Search: the lower bound is met after 0 steps.",
+      "Proved optimal: no plan needs fewer than 1 floppies.", "",
+      "The best ordering needs 1 floppies.", "Score is 1000000", "Floppy 1: 0 files.",
+      "0 clusters (0%) used on this floppy.", "",
+      "This best ordering needs 1 floppies; optimal is 1"}},
+    // 1000 bytes are 2 clusters of 512: 400 per mille, 40.5 rounds to 40.
+    {"one file",
+     {{"D/ONE.TXT", 1000}},
+     "1,512,5",
+     {"D", "*.*", "A"},
+     {"D", "", "*.*", "", "512", "5", "5"},
+     {"2 clusters in 1 files: 1 floppies is optimal.", "",
+      "Lower bound by clusters: 1 floppies.", "Lower bound by large files: 1 floppies.",
+      "First fit decreasing needs 1 floppies.", "The floppack optimizer needs 1 floppies.",
+      "Search: the lower bound is met after 0 steps.",
+      "Proved optimal: no plan needs fewer than 1 floppies.", "",
+      "The best ordering needs 1 floppies.", "Score is 1000000", "Floppy 1: 1 files.",
+      "\tONE.TXT     : 2", "2 clusters (40%) used on this floppy.", "",
+      "This best ordering needs 1 floppies; optimal is 1"}},
+    // The initial file of 3 clusters leaves 2 on floppy 1; X and Y take 3 each. 9 clusters give
+    // 2 floppies, but the three items of 3 are each above half of 5: 3, which every Ordering
+    // needs (neither file fits floppy 1, and they do not share one). The Ordering X, Y closes
+    // floppy 1 empty and floppy 2 at 3 of 5: PerfectScore, as it needs the bound's 3; 600 per
+    // mille is 60.5%, which rounds to 60.
+    {"initial files: the large-item bound is above the clusters",
+     {{"D/X", 1536}, {"D/Y", 1500}, {"I/Z", 1536}},
+     "1,512,5",
+     {"D", "*", "A", "I", "*"},
+     {"D", "I", "*", "*", "512", "5", "2"},
+     {"6 clusters in 2 files: 2 floppies is optimal.", "",
+      "Lower bound by clusters: 2 floppies.", "Lower bound by large files: 3 floppies.",
+      "First fit decreasing needs 3 floppies.", "The floppack optimizer needs 3 floppies.",
+      "Search: the lower bound is met after 0 steps.",
+      "Proved optimal: no plan needs fewer than 3 floppies.", "",
+      "The best ordering needs 3 floppies.", "Score is 1000000", "Floppy 1: 0 files.",
+      "0 clusters (0%) used on this floppy.", "", "Floppy 2: 1 files.", "\tX           : 3",
+      "3 clusters (60%) used on this floppy.", "", "Floppy 3: 1 files.", "\tY           : 3",
+      "3 clusters (60%) used on this floppy.", "",
+      "This best ordering needs 3 floppies; optimal is 3"}},
+};
+
+TEST(BestRun, WholeLogMatchesHandDerivedText) {
+  for (const WholeLogCase& c : WholeLogCases) {
+    SCOPED_TRACE(c.About);
+    Fixture fixture(c.Files, c.Geometry);
+    RunResult run = fixture.Run(FloppackBestBinary(), c.Args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(fixture.Log(), Lines(WholeLog(c)));
+  }
+}
+
+// 20 triplets of sizes that fill 1000 one-byte clusters exactly, shuffled: first fit decreasing
+// needs more than 20 floppies, and a perfect plan exists.
+std::vector<FileSpec> TripletFiles() {
+  std::vector<uint64_t> sizes;
+  for (uint64_t t = 0; t < 20; ++t) {
+    uint64_t a = 380 + (t * 37) % 111;
+    uint64_t b = 250 + (t * 53) % ((1000 - a) / 2 - 249);
+    sizes.insert(sizes.end(), {a, b, 1000 - a - b});
+  }
+  std::vector<FileSpec> files;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    size_t j = (i * 23) % sizes.size();  // 23 is prime to 60: a permutation
+    files.push_back({"D/F" + std::to_string(100 + i) + ".DAT", sizes[j]});
+  }
+  return files;
+}
+
+int CountIn(const std::string& line, const std::string& prefix) {
+  return std::stoi(line.substr(prefix.size()));
+}
+
+TEST(BestRun, SearchImprovesOnFirstFitDecreasingAndProvesIt) {
+  Fixture fixture(TripletFiles(), "1,1,1000");
+  RunResult run = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::vector<std::string> lines = LogLines(fixture.Log());
+  ASSERT_GT(lines.size(), 22u);
+  EXPECT_EQ(lines[11], "20000 clusters in 60 files: 20 floppies is optimal.");
+  EXPECT_EQ(lines[13], "Lower bound by clusters: 20 floppies.");
+  EXPECT_EQ(lines[14], "Lower bound by large files: 20 floppies.");
+  const std::string firstFit = "First fit decreasing needs ";
+  ASSERT_EQ(lines[15].compare(0, firstFit.size(), firstFit), 0) << lines[15];
+  EXPECT_GT(CountIn(lines[15], firstFit), 20);
+  EXPECT_TRUE(std::regex_match(lines[16], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
+      << lines[16];
+  size_t next = 17;
+  if (CountIn(lines[16], "The floppack optimizer needs ") > 20) {
+    EXPECT_TRUE(std::regex_match(lines[next], std::regex("Search: 20 floppies after [1-9][0-9]* steps\\.")))
+        << lines[next];
+    ++next;
+  }
+  EXPECT_TRUE(std::regex_match(lines[next],
+                               std::regex("Search: the lower bound is met after [0-9]+ steps\\.")))
+      << lines[next];
+  EXPECT_EQ(lines[next + 1], "Proved optimal: no plan needs fewer than 20 floppies.");
+  EXPECT_EQ(lines[next + 2], "");
+  EXPECT_EQ(lines[next + 3], "The best ordering needs 20 floppies.");
+  EXPECT_EQ(lines[next + 4], "Score is 1000000");
+  EXPECT_EQ(lines[lines.size() - 4], "This best ordering needs 20 floppies; optimal is 20");
+  // Every floppy of the report is full.
+  int full = 0;
+  for (const std::string& line : lines) full += line == "1000 clusters (100%) used on this floppy.";
+  EXPECT_EQ(full, 20);
+}
+
+TEST(BestRun, SameInputGivesSameLog) {
+  Fixture fixture(TripletFiles(), "1,1,1000");
+  ASSERT_EQ(fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"}).Status, 0);
+  std::string first = fixture.Log();
+  ASSERT_EQ(fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"}).Status, 0);
+  EXPECT_EQ(fixture.Log(), first);
+  EXPECT_FALSE(first.empty());
+}
+
+TEST(BestRun, SharesHeaderAndOptimizerWithFloppack) {
+  Fixture fixture(TripletFiles(), "1,1,1000");
+  fixture.Options.Env["FLOPPACK_CLOCK"] = "13:14:15.16";
+  ASSERT_EQ(fixture.Run(FloppackBinary(), {"D", "*.DAT", "A"}).Status, 0);
+  std::vector<std::string> floppack = LogLines(fixture.Log());
+  ASSERT_EQ(fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"}).Status, 0);
+  std::vector<std::string> best = LogLines(fixture.Log());
+  ASSERT_GT(best.size(), 17u);
+  ASSERT_GT(floppack.size(), 13u);
+  EXPECT_EQ(std::vector<std::string>(best.begin(), best.begin() + 13),
+            std::vector<std::string>(floppack.begin(), floppack.begin() + 13));
+  // floppack's own count for the same input and clock.
+  std::string optimized;
+  for (const std::string& line : floppack) {
+    if (line.rfind("The optimized ordering needs ", 0) == 0) optimized = line;
+  }
+  ASSERT_FALSE(optimized.empty());
+  EXPECT_EQ(best[16], "The floppack optimizer needs " +
+                          optimized.substr(std::string("The optimized ordering needs ").size()));
+  EXPECT_EQ(best.back(), floppack.back());
+}
+
+struct ErrorCase {
+  const char* About;
+  std::vector<std::string> Args;
+  std::string LogFileName;
+  int Status;
+  std::string Out;
+  std::string ErrStart;
+};
+
+const ErrorCase ErrorCases[] = {
+    {"no parameters", {}, "run.log\r\n", 201, "Runtime error 201 at 0001:0001.\r\n",
+     "floppack-best: MainPath, MainMask and the drive letter are required; run it as "
+     "'floppack-best MainPath"},
+    {"drive C", {"D", "*", "C"}, "run.log\r\n", 201, "Runtime error 201 at 0001:0002.\r\n",
+     "floppack-best: drive 'C' is neither A nor B"},
+    // The Log's directory is missing: the error is held until the first checked line, the first
+    // bound line.
+    {"log in a missing directory", {"D", "*", "A"}, "missing/run.log\r\n", 3,
+     "Runtime error 003 at 0006:0002.\r\n", "floppack-best: "},
+};
+
+TEST(BestRun, RunTimeErrorsAsFloppack) {
+  for (const ErrorCase& c : ErrorCases) {
+    SCOPED_TRACE(c.About);
+    Fixture fixture({{"D/A.TXT", 100}}, "1,512,5");
+    WriteFile(fixture.Dir / "log-file.nam", c.LogFileName);
+    RunResult run = fixture.Run(FloppackBestBinary(), c.Args);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err.compare(0, c.ErrStart.size(), c.ErrStart), 0) << run.Err;
+  }
+}
+
+TEST(BestRun, HelpAndVersion) {
+  Fixture fixture({}, "1.44M");
+  RunResult help = fixture.Run(FloppackBestBinary(), {"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Out.rfind("Usage: floppack-best MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
+            0u);
+  EXPECT_NE(help.Out.find("Exit status:\n"), std::string::npos);
+  EXPECT_NE(help.Out.find("  FLOPPACK_DRIVE_A=720K floppack-best ~/dist"), std::string::npos);
+  RunResult version = fixture.Run(FloppackBestBinary(), {"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_TRUE(std::regex_match(version.Out, std::regex("floppack-best [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.Out;
+  EXPECT_FALSE(FileExists(fixture.Dir / "run.log"));
+}
+
+}  // namespace
