@@ -2,6 +2,9 @@
 // answers to its prompts on standard input (the writer runs without a terminal). The test build of
 // the writer spoils one read-back, as a bad floppy would, and keeps a copy of every read-back, so
 // that each floppy that went to the device can be checked with mtools.
+#include <signal.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -119,6 +122,40 @@ TEST_F(WriterDevice, TheInstalledProgramHasNoTestHook) {
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(DirectoryNames(readBacks_.Path()), std::vector<std::string>{});
   ExpectFloppy(dir_ / "drive", 3);
+}
+
+// A termination while the writer waits for an answer ends it with 255 and takes its temporary
+// image with it. The answers never come; a helper sends SIGTERM once the image exists.
+TEST_F(WriterDevice, ATerminationLeavesNoTemporaryBehind) {
+  std::string before = ReadFile(dir_ / "drive");
+  RunOptions options = Options("");
+  std::string temporaries = temporaries_.Path();
+  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--device", "drive"}, [&] {
+    RunOptions o = options;
+    o.InChild = [temporaries] {
+      setsid();
+      int never[2];
+      if (pipe(never) != 0 || dup2(never[0], STDIN_FILENO) < 0) _exit(126);
+      pid_t writer = getpid();
+      if (fork() == 0) {
+        // Gives up when the writer has gone, or after a minute.
+        for (int i = 0; i < 6000 && kill(writer, 0) == 0; ++i) {
+          if (!DirectoryNames(temporaries).empty()) {
+            kill(writer, SIGTERM);
+            break;
+          }
+          usleep(10000);
+        }
+        _exit(0);
+      }
+    };
+    return o;
+  }());
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Err, "floppack-write: interrupted by signal 15; nothing was kept under a final "
+                     "name, run floppack-write again to write every floppy\n");
+  EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
+  EXPECT_TRUE(ReadFile(dir_ / "drive") == before);
 }
 
 }  // namespace
