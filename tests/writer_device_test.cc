@@ -82,15 +82,16 @@ TEST_F(WriterDevice, AFloppyThatReadsBackWrongIsAskedForAgain) {
       std::string source = name == "ALONGN~1.DOC" ? "A long name.doc" : name;
       clusters += (ReadFile(dir_ / ("D/" + source)).size() + 1023) / 1024;
     }
-    done.push_back("Floppy " + std::to_string(k) + " of 3: " +
-                   std::to_string(report_[k - 1].size()) + " files, " + std::to_string(clusters) +
-                   " clusters, written to 'drive' and verified\n");
+    done.push_back("Floppy " + std::to_string(k) +
+                   " of 3: " + std::to_string(report_[k - 1].size()) + " files, " +
+                   std::to_string(clusters) + " clusters, written to 'drive' and verified\n");
   }
   EXPECT_EQ(run.Out, Prompt(1) + done[0] + Prompt(2) + Prompt(2) + done[1] + Prompt(3) + done[2] +
                          "Wrote 3 720K floppies.\n");
-  EXPECT_EQ(run.Err, "floppack-write: floppy 2 of 3 read back from 'drive' differs from what was "
-                     "written, first at byte 1000 (sector 1); insert it again, or another "
-                     "floppy\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: floppy 2 of 3 read back from 'drive' differs from what was "
+            "written, first at byte 1000 (sector 1); insert it again, or another "
+            "floppy\n");
 
   EXPECT_EQ(DirectoryNames(readBacks_.Path()),
             (std::vector<std::string>{"floppy-1-attempt-1.img", "floppy-2-attempt-1.img",
@@ -107,8 +108,9 @@ TEST_F(WriterDevice, AnswersThatEndStopTheRun) {
   EXPECT_EQ(run.Status, 7);
   EXPECT_EQ(run.Out.substr(0, Prompt(1).size()), Prompt(1));
   EXPECT_EQ(run.Out.substr(run.Out.size() - Prompt(2).size()), Prompt(2));
-  EXPECT_EQ(run.Err, "floppack-write: the answers ended before floppy 2 of 3 was written (1 "
-                     "written); run floppack-write again and answer each prompt\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: the answers ended before floppy 2 of 3 was written (1 "
+            "written); run floppack-write again and answer each prompt\n");
   ExpectFloppy(dir_ / "drive", 1);
   EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
 }
@@ -152,8 +154,9 @@ TEST_F(WriterDevice, ATerminationLeavesNoTemporaryBehind) {
     return o;
   }());
   EXPECT_EQ(run.Status, 255);
-  EXPECT_EQ(run.Err, "floppack-write: interrupted by signal 15; nothing was kept under a final "
-                     "name, run floppack-write again to write every floppy\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: interrupted by signal 15; nothing was kept under a final "
+            "name, run floppack-write again to write every floppy\n");
   EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
   EXPECT_TRUE(ReadFile(dir_ / "drive") == before);
 }

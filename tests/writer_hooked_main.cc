@@ -16,10 +16,10 @@ const char* ReadBacks = nullptr;
 
 void Hook(size_t floppy, size_t attempt, uint8_t* bytes, size_t length) {
   if (ReadBacks != nullptr) {
-    std::string name = std::string(ReadBacks) + "/floppy-" + std::to_string(floppy) +
-                       "-attempt-" + std::to_string(attempt) + ".img";
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes),
-                                                static_cast<std::streamsize>(length));
+    std::string name = std::string(ReadBacks) + "/floppy-" + std::to_string(floppy) + "-attempt-" +
+                       std::to_string(attempt) + ".img";
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
   }
   if (floppy == SpoiledFloppy && attempt == 1 && length > 1000) bytes[1000] ^= 0x5A;
 }

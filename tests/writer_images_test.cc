@@ -75,8 +75,8 @@ void ExpectImage(const std::string& image, const FloppyFormat& format,
   std::string sector = ReadFile(image).substr(0, 512);
   DiskFreeSpace space{};
   char reason[100] = "";
-  ASSERT_TRUE(GeometryFromBootSector(reinterpret_cast<const uint8_t*>(sector.data()),
-                                     sector.size(), &space, reason, sizeof reason))
+  ASSERT_TRUE(GeometryFromBootSector(reinterpret_cast<const uint8_t*>(sector.data()), sector.size(),
+                                     &space, reason, sizeof reason))
       << reason;
   EXPECT_EQ(space.SectorsPerCluster, format.SectorsPerCluster);
   EXPECT_EQ(space.TotalClusters, format.Clusters);
@@ -120,7 +120,8 @@ TEST_P(WriterImages, EveryImageHoldsItsFloppysFilesByteForByte) {
     sizes[Upper(p.DosName)] = p.File.Size;
     (p.Initial ? initial : expectedNames).push_back(p.DosName);
   }
-  for (const auto& floppy : report) reportNames.insert(reportNames.end(), floppy.begin(), floppy.end());
+  for (const auto& floppy : report)
+    reportNames.insert(reportNames.end(), floppy.begin(), floppy.end());
   std::sort(expectedNames.begin(), expectedNames.end());
   std::sort(reportNames.begin(), reportNames.end());
   ASSERT_EQ(reportNames, expectedNames);
@@ -149,8 +150,8 @@ TEST_P(WriterImages, EveryImageHoldsItsFloppysFilesByteForByte) {
                    " clusters, verified: " + image + "\n";
     ExpectImage(dir / ("out/" + std::string(image)), format, names, sources);
   }
-  expectedOut += "Wrote " + std::to_string(report.size()) + " " + format.Name +
-                 " floppy images to 'out'.\n";
+  expectedOut +=
+      "Wrote " + std::to_string(report.size()) + " " + format.Name + " floppy images to 'out'.\n";
   EXPECT_EQ(run.Out, expectedOut);
   EXPECT_EQ(DirectoryNames(dir / "out"), images) << "only the images, no temporaries";
 }
@@ -203,12 +204,16 @@ TEST_F(WriterImagesNaming, RelativePathsAreTakenFromTheBaseDirectory) {
 
   run = RunWriter({dir_ / "run.log", "--images", "again"}, options);
   EXPECT_EQ(run.Status, 3);
-  EXPECT_EQ(run.Err, "floppack-write: directory 'D/' of the Log's MainPath 'D' does not exist "
-                     "(looked for from '" + elsewhere.Path() + "'); run floppack-write in the "
-                     "directory where floppack ran, or name that directory with --base\n"
-                     "floppack-write: the directories no longer match the Log '" +
-                         dir_.Path() + "/run.log' (1 difference); nothing was written; plan "
-                         "again with floppack, or put the files back as they were planned\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: directory 'D/' of the Log's MainPath 'D' does not exist "
+            "(looked for from '" +
+                elsewhere.Path() +
+                "'); run floppack-write in the "
+                "directory where floppack ran, or name that directory with --base\n"
+                "floppack-write: the directories no longer match the Log '" +
+                dir_.Path() +
+                "/run.log' (1 difference); nothing was written; plan "
+                "again with floppack, or put the files back as they were planned\n");
   EXPECT_FALSE(FileExists(elsewhere / "again"));
 }
 

@@ -14,10 +14,11 @@ namespace {
 TEST(WriterLayout, EveryPresetIsFoundByItsClusters) {
   for (const FloppyFormat& format : FloppyFormats) {
     SCOPED_TRACE(format.Name);
-    EXPECT_EQ(MatchingFormat(static_cast<uint16_t>(ClusterBytes(format)), format.Clusters), &format);
+    EXPECT_EQ(MatchingFormat(static_cast<uint16_t>(ClusterBytes(format)), format.Clusters),
+              &format);
   }
-  EXPECT_EQ(MatchingFormat(1024, 712), nullptr);   // one cluster short of 720K
-  EXPECT_EQ(MatchingFormat(512, 713), nullptr);    // 720K's count, 1.2M's cluster size
+  EXPECT_EQ(MatchingFormat(1024, 712), nullptr);  // one cluster short of 720K
+  EXPECT_EQ(MatchingFormat(512, 713), nullptr);   // 720K's count, 1.2M's cluster size
   EXPECT_EQ(MatchingFormat(1024, 40), nullptr);
   EXPECT_EQ(ImageBytes(*FindFloppyFormat("1.44M")), 1474560u);
   EXPECT_EQ(ImageBytes(*FindFloppyFormat("720K")), 737280u);
@@ -29,10 +30,10 @@ TEST(WriterLayout, ImageNamesAreWideEnoughForTheCount) {
     bool Indexed;
     const char* Name;
   } cases[] = {
-      {1, 1, false, "floppy-01.img"},     {7, 9, false, "floppy-07.img"},
-      {10, 99, false, "floppy-10.img"},   {1, 100, false, "floppy-001.img"},
-      {100, 100, false, "floppy-100.img"}, {12, 1000, false, "floppy-0012.img"},
-      {1, 3, true, "DSKA0000.IMG"},       {3, 3, true, "DSKA0002.IMG"},
+      {1, 1, false, "floppy-01.img"},       {7, 9, false, "floppy-07.img"},
+      {10, 99, false, "floppy-10.img"},     {1, 100, false, "floppy-001.img"},
+      {100, 100, false, "floppy-100.img"},  {12, 1000, false, "floppy-0012.img"},
+      {1, 3, true, "DSKA0000.IMG"},         {3, 3, true, "DSKA0002.IMG"},
       {10000, 10000, true, "DSKA9999.IMG"},
   };
   for (const auto& c : cases) {
@@ -49,9 +50,9 @@ TEST(WriterLayout, NamesAreStoredInCapitalsAndDeviceNamesAreRefused) {
     const char* Name;
     bool Storable;
   } cases[] = {
-      {"README.TXT", true}, {"COM5", true},      {"CONFIG.SYS", true}, {"LPT5.X", true},
-      {"CONX", true},       {"-@^_`{}~.X", true}, {"CLOCK$", true},    {"CON", false},
-      {"AUX.TXT", false},   {"NUL", false},      {"COM1.BAT", false},  {"LPT4", false},
+      {"README.TXT", true}, {"COM5", true},       {"CONFIG.SYS", true}, {"LPT5.X", true},
+      {"CONX", true},       {"-@^_`{}~.X", true}, {"CLOCK$", true},     {"CON", false},
+      {"AUX.TXT", false},   {"NUL", false},       {"COM1.BAT", false},  {"LPT4", false},
       {"PRN.X", false},     {"A'B.TXT", false},
   };
   for (const auto& c : cases) {
@@ -77,8 +78,8 @@ TEST(WriterLayout, RootDirectoryEntriesOfEachFormatAreCounted) {
     size_t Files;
     bool Fits;
   } cases[] = {
-      {"720K", 112, true}, {"720K", 113, false}, {"1.44M", 224, true},
-      {"1.44M", 225, false}, {"360K", 113, false}, {"160K", 64, true}, {"160K", 65, false},
+      {"720K", 112, true},  {"720K", 113, false}, {"1.44M", 224, true}, {"1.44M", 225, false},
+      {"360K", 113, false}, {"160K", 64, true},   {"160K", 65, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Format) + " " + std::to_string(c.Files));
@@ -136,7 +137,8 @@ TEST(WriterCommandLine, ReadsBothModesAndRefusesWhatDoesNotFit) {
       {{"--images", "-out", "--", "--log"}, ""},
       {{}, "no Log is named"},
       {{"run.log"}, "name either '--images DIR' or '--device PATH'"},
-      {{"run.log", "--images", "a", "--device", "b"}, "name either '--images DIR' or '--device PATH'"},
+      {{"run.log", "--images", "a", "--device", "b"},
+       "name either '--images DIR' or '--device PATH'"},
       {{"run.log", "--images"}, "'--images' needs a value"},
       {{"run.log", "--images", "a", "--images", "b"}, "'--images' is given twice"},
       {{"run.log", "--device", "d", "--indexed"},
@@ -145,7 +147,8 @@ TEST(WriterCommandLine, ReadsBothModesAndRefusesWhatDoesNotFit) {
        "'1.6M' is not a format (160K 180K 320K 360K 720K 1.2M 1.44M 2.88M)"},
       {{"a.log", "b.log", "--images", "a"}, "'b.log' is a second Log; name one Log"},
       {{"run.log", "--image", "a"}, "'--image' is not an option of floppack-write"},
-      {{"run.log", "--indexed=yes", "--images", "a"}, "'--indexed' takes no value and is given once"},
+      {{"run.log", "--indexed=yes", "--images", "a"},
+       "'--indexed' takes no value and is given once"},
   };
   for (const auto& c : cases) {
     std::string joined;

@@ -1,14 +1,13 @@
 // The Log parser of floppack-write: the reference Logs read back into their plans, a Log of
 // floppack-best (another title, lines of its own before the report) read the same way, and a table
 // of broken Logs, each refused with its exact sentence.
-#include "writer/log_plan.h"
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
+#include "writer/log_plan.h"
 
 namespace {
 
@@ -32,7 +31,8 @@ std::string WithLine(const std::string& log, size_t number, const std::string& t
 // Lines `first` to `last` (from 1) taken out.
 std::string WithoutLines(const std::string& log, size_t first, size_t last) {
   std::vector<std::string> lines = LogLines(log);
-  lines.erase(lines.begin() + static_cast<long>(first - 1), lines.begin() + static_cast<long>(last));
+  lines.erase(lines.begin() + static_cast<long>(first - 1),
+              lines.begin() + static_cast<long>(last));
   return Join(lines);
 }
 
@@ -44,7 +44,8 @@ std::string FirstLines(const std::string& log, size_t count) {
 
 std::vector<std::string> Names(const std::vector<PlannedFile>& floppy) {
   std::vector<std::string> names;
-  for (const PlannedFile& file : floppy) names.push_back(file.Name + ":" + std::to_string(file.Clusters));
+  for (const PlannedFile& file : floppy)
+    names.push_back(file.Name + ":" + std::to_string(file.Clusters));
   return names;
 }
 
@@ -77,9 +78,8 @@ TEST(LogPlan, ReadsEveryReferenceLog) {
     size_t Floppies;
     size_t Files;
   } cases[] = {
-      {"first-floppy-full.log", 4, 5}, {"initial-files.log", 5, 25},
-      {"never-perfect.log", 7, 14},    {"perfect-early.log", 4, 14},
-      {"two-files.log", 3, 2},         {"stdout-720k.out", 3, 40},
+      {"first-floppy-full.log", 4, 5}, {"initial-files.log", 5, 25}, {"never-perfect.log", 7, 14},
+      {"perfect-early.log", 4, 14},    {"two-files.log", 3, 2},      {"stdout-720k.out", 3, 40},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);
@@ -114,9 +114,9 @@ TEST(LogPlan, ReadsALogOfAnotherPlannerByItsLineForms) {
   std::string log = Golden("initial-files.log");
   std::vector<std::string> lines = LogLines(log);
   lines[13] = "First fit decreasing needs 5 floppies.";
-  lines.insert(lines.begin() + 14, {"The first fit ordering needs 5 floppies.",
-                                    "Lower bound L2 = 5 floppies", "Proved optimal after 12 nodes",
-                                    ""});
+  lines.insert(lines.begin() + 14,
+               {"The first fit ordering needs 5 floppies.", "Lower bound L2 = 5 floppies",
+                "Proved optimal after 12 nodes", ""});
   std::string best = Join(lines);
   size_t at;
   while ((at = best.find("optimized")) != std::string::npos) best.replace(at, 9, "best");
@@ -165,23 +165,28 @@ TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
       {"a floppy's sum line that disagrees",
        [&] { return WithLine(log, 22, "28 clusters (100%) used on this floppy."); },
        "does not agree with itself: the files of floppy 1 add up to 27 clusters, and line 22 "
-       "says 28" + asWritten},
+       "says 28" +
+           asWritten},
       {"a summary line with another file count",
        [&] { return WithLine(log, 12, "153 clusters in 26 files: 5 floppies is optimal."); },
        "does not agree with itself: its report plans 25 files, and its summary line (line 12) "
-       "counts 26" + asWritten},
+       "counts 26" +
+           asWritten},
       {"a summary line with another cluster total",
        [&] { return WithLine(log, 12, "154 clusters in 25 files: 5 floppies is optimal."); },
        "does not agree with itself: its report plans 153 clusters, and its summary line (line "
-       "12) counts 154" + asWritten},
+       "12) counts 154" +
+           asWritten},
       {"a file planned twice", [&] { return WithLine(log, 19, "\tF01.DAT     : 12"); },
        "does not agree with itself: its report plans 'F01.DAT' twice" + asWritten},
       {"a name field that is not 12 characters", [&] { return WithLine(log, 18, "\tF01.DAT : 4"); },
        "is not a floppack Log: line 18 should be a file line: a tab, a name field of 12 "
-       "characters, ': ' and clusters, but reads '\\tF01.DAT : 4'" + asWritten},
+       "characters, ': ' and clusters, but reads '\\tF01.DAT : 4'" +
+           asWritten},
       {"a name that is no DOS name", [&] { return WithLine(log, 18, "\tF01 DAT     : 4"); },
        "is not a floppack Log: line 18 should be a file line: a tab, a name field of 12 "
-       "characters, ': ' and clusters, but reads '\\tF01 DAT     : 4'" + asWritten},
+       "characters, ': ' and clusters, but reads '\\tF01 DAT     : 4'" +
+           asWritten},
       {"a floppy with fewer file lines than it counts",
        [&] { return WithLine(log, 17, "Floppy 1: 5 files."); },
        "is not a floppack Log: line 22 should be a file line: a tab, a name field of 12 "
@@ -189,15 +194,19 @@ TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
            asWritten},
       {"floppies out of order", [&] { return WithLine(log, 24, "Floppy 3: 7 files."); },
        "is not a floppack Log: line 24 should be 'Floppy 2: N files.', but reads 'Floppy 3: 7 "
-       "files.'" + asWritten},
+       "files.'" +
+           asWritten},
       {"a last report line with another count",
        [&] { return WithLine(log, 57, "This optimized ordering needs 4 floppies; optimal is 5"); },
        "is not a floppack Log: line 57 should be the report's last line, 'This ... ordering "
        "needs N floppies; optimal is B', with the title and count of its first line, but reads "
-       "'This optimized ordering needs 4 floppies; optimal is 5'" + asWritten},
-      {"another start time at the end", [&] { return WithLine(log, 59, "Start time:\t12:00:00.01"); },
+       "'This optimized ordering needs 4 floppies; optimal is 5'" +
+           asWritten},
+      {"another start time at the end",
+       [&] { return WithLine(log, 59, "Start time:\t12:00:00.01"); },
        "is not a floppack Log: line 59 should be 'Start time:\\t' and the start time of line 1, "
-       "but reads 'Start time:\\t12:00:00.01'" + asWritten},
+       "but reads 'Start time:\\t12:00:00.01'" +
+           asWritten},
       {"text after the stop line", [&] { return log + "C:\\>\r\n"; },
        "goes on after its closing 'Stop time:' line (line 61)" + asWritten},
       {"no report at all", [&] { return WithoutLines(log, 15, 57); },
@@ -205,17 +214,22 @@ TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
        "S'); use the Log of a floppack run that ran to its end"},
       {"a cluster size of 0", [&] { return WithLine(log, 8, "ClusterSize     =\t0"); },
        "is not a floppack Log: line 8 should be 'ClusterSize     =\\t' and a number, but reads "
-       "'ClusterSize     =\\t0'" + asWritten},
+       "'ClusterSize     =\\t0'" +
+           asWritten},
       {"more room on floppy 1 than a floppy has",
        [&] { return WithLine(log, 10, "InitClusters    =\t41"); },
        "is not a floppack Log: line 10 should be 'InitClusters    =\\t' and a number of at most "
-       "ClustersPerDisk, but reads 'InitClusters    =\\t41'" + asWritten},
-      {"a file of more clusters than a floppy", [&] { return WithLine(log, 18, "\tF01.DAT     : 41"); },
+       "ClustersPerDisk, but reads 'InitClusters    =\\t41'" +
+           asWritten},
+      {"a file of more clusters than a floppy",
+       [&] { return WithLine(log, 18, "\tF01.DAT     : 41"); },
        "is not a floppack Log: line 18 should be a file line: a tab, a name field of 12 "
-       "characters, ': ' and clusters, but reads '\\tF01.DAT     : 41'" + asWritten},
+       "characters, ': ' and clusters, but reads '\\tF01.DAT     : 41'" +
+           asWritten},
       {"not a Log", [] { return std::string("PK\x03\x04\r\n", 6); },
        "is not a floppack Log: line 1 should be 'Start time:\\t' and a time, but reads "
-       "'PK\\x03\\x04'" + asWritten},
+       "'PK\\x03\\x04'" +
+           asWritten},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.About);

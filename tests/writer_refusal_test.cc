@@ -2,6 +2,7 @@
 // run-time error, a plan that a format cannot hold (root directory, clusters), a geometry of no
 // preset without --format, mtools missing. Each says what is wrong, exits with its own status and
 // writes nothing: no image directory, no temporary, nothing new where it ran.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -31,7 +32,7 @@ std::string Plan(const TempDir& dir) {
 // Runs the writer in `dir` and checks that it wrote nothing at all: nothing new in `dir`, no
 // temporary left, nothing on standard output.
 RunResult RunRefusedIn(const TempDir& dir, const std::vector<std::string>& args,
-                     RunOptions options = {}) {
+                       RunOptions options = {}) {
   TempDir temporaries;
   std::vector<std::string> before = DirectoryNames(dir.Path());
   options.Cwd = dir.Path();
@@ -87,8 +88,10 @@ TEST_F(WriterRefusal, ChangedDirectoriesAreRefusedSayingWhatDiffers) {
     c.Change(dir);
     RunResult run = RunRefusedIn(dir, {"run.log", "--images", "out"});
     EXPECT_EQ(run.Status, 3);
-    EXPECT_EQ(run.Err, c.Err + "floppack-write: the directories no longer match the Log "
-                               "'run.log' (1 difference); " + Replan);
+    EXPECT_EQ(run.Err, c.Err +
+                           "floppack-write: the directories no longer match the Log "
+                           "'run.log' (1 difference); " +
+                           Replan);
   }
 }
 
@@ -100,11 +103,13 @@ TEST_F(WriterRefusal, EveryDifferenceIsNamedInTheOrderOfTheReport) {
   std::vector<std::vector<std::string>> report = ReportFloppies(log_);
   for (const std::string& name : report[0]) {
     if (name == "A.DAT") {
-      expected += "floppack-write: 'A.DAT', planned for floppy 1, is missing: no file matching "
-                  "'D\\*.*' has that DOS name\n";
+      expected +=
+          "floppack-write: 'A.DAT', planned for floppy 1, is missing: no file matching "
+          "'D\\*.*' has that DOS name\n";
     } else if (name == "C.DAT") {
-      expected += "floppack-write: 'D/C.DAT' (DOS name 'C.DAT', planned for floppy 1) now needs "
-                  "196 clusters of 1024 bytes, and the Log planned 98\n";
+      expected +=
+          "floppack-write: 'D/C.DAT' (DOS name 'C.DAT', planned for floppy 1) now needs "
+          "196 clusters of 1024 bytes, and the Log planned 98\n";
     }
   }
   RunResult run = RunRefused({"run.log", "--images", "out"});
@@ -168,8 +173,9 @@ TEST_F(WriterRefusal, LogsThatAreNotCompleteAreRefused) {
   }
   RunResult run = RunRefused({"missing.log", "--images", "out"});
   EXPECT_EQ(run.Status, 2);
-  EXPECT_EQ(run.Err, "floppack-write: cannot read the Log 'missing.log': No such file or "
-                     "directory; name the Log file that floppack wrote\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot read the Log 'missing.log': No such file or "
+            "directory; name the Log file that floppack wrote\n");
 }
 
 // 720K has 112 root-directory entries; floppy 1's initial files take theirs too.
@@ -202,16 +208,17 @@ TEST(WriterRefusalOfPlans, FloppiesNeedingMoreRootEntriesThanTheFormatHasAreRefu
 TEST(WriterRefusalOfPlans, AGeometryOfNoPresetNeedsAFormatThatHoldsEveryFloppy) {
   ASSERT_FALSE(Mtool("mdir").empty());
   TempDir custom;
-  MakeFixture(custom, {{"D/A.DAT", 300000, Bytes}, {"D/B.DAT", 200000, ""},
-                       {"D/C.DAT", 250000, Bytes}});
+  MakeFixture(custom,
+              {{"D/A.DAT", 300000, Bytes}, {"D/B.DAT", 200000, ""}, {"D/C.DAT", 250000, Bytes}});
   std::string log = PlanWithFloppack(custom.Path(), {"D", "*.*", "A"}, "2,512,500");
   ASSERT_EQ(ReportFloppies(log).size(), 2u);
 
   RunResult run = RunRefusedIn(custom, {"run.log", "--images", "out"});
   EXPECT_EQ(run.Status, 4);
-  EXPECT_EQ(run.Err, "floppack-write: the Log 'run.log' plans floppies of 500 clusters of 1024 "
-                     "bytes, which is none of the formats 160K 180K 320K 360K 720K 1.2M 1.44M "
-                     "2.88M; name the format to write with --format\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: the Log 'run.log' plans floppies of 500 clusters of 1024 "
+            "bytes, which is none of the formats 160K 180K 320K 360K 720K 1.2M 1.44M "
+            "2.88M; name the format to write with --format\n");
 
   // Floppy 1 holds two of the three files, 441 or 489 clusters: more than a 360K floppy's 354.
   std::vector<std::vector<std::string>> report = ReportFloppies(log);
@@ -238,14 +245,16 @@ TEST_F(WriterRefusal, MissingMtoolsNamesThePackage) {
   options.Env["PATH"] = bin.Path();
   RunResult run = RunRefused({"run.log", "--images", "out"}, options);
   EXPECT_EQ(run.Status, 5);
-  EXPECT_EQ(run.Err, "floppack-write: cannot find 'mformat' on the PATH: mtools is not "
-                     "installed; install it with 'apt-get install mtools'\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot find 'mformat' on the PATH: mtools is not "
+            "installed; install it with 'apt-get install mtools'\n");
 
   ASSERT_EQ(symlink(Mtool("mformat").c_str(), (bin / "mformat").c_str()), 0);
   run = RunRefused({"run.log", "--images", "out"}, options);
   EXPECT_EQ(run.Status, 5);
-  EXPECT_EQ(run.Err, "floppack-write: cannot find 'mcopy' on the PATH: mtools is not installed; "
-                     "install it with 'apt-get install mtools'\n");
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot find 'mcopy' on the PATH: mtools is not installed; "
+            "install it with 'apt-get install mtools'\n");
 }
 
 TEST_F(WriterRefusal, CommandLineMistakesAreRefused) {
@@ -275,6 +284,84 @@ TEST_F(WriterRefusal, CommandLineMistakesAreRefused) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, c.Err);
   }
+}
+
+TEST_F(WriterRefusal, ManyDifferencesAreCountedAfterTheFirstTwenty) {
+  for (int i = 0; i < 25; ++i) WriteFile(dir_ / ("D/X" + std::to_string(i + 10) + ".DAT"), "x");
+  RunResult run = RunRefused({"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 3);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = run.Err.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(run.Err.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[0],
+            "floppack-write: 'D/X10.DAT' (DOS name 'X10.DAT', 1 cluster) matches 'D\\*.*' but is "
+            "not in the Log's plan");
+  EXPECT_EQ(lines[20], "floppack-write: ... and 5 more");
+  EXPECT_EQ(lines[21],
+            "floppack-write: the directories no longer match the Log 'run.log' (25 differences); "
+            "nothing was written; plan again with floppack, or put the files back as they were "
+            "planned");
+}
+
+// Failures while writing: nothing under a final name, no temporary, and an image directory the
+// run created is gone again.
+TEST_F(WriterRefusal, AFailedImageLeavesNothingBehind) {
+  const struct {
+    const char* About;
+    const char* Fake;    // the mtools program replaced
+    const char* Script;  // what it does instead
+    std::string Err;     // the sentence, up to the temporary's random part
+    std::string End;     // and after it
+  } cases[] = {
+      {"mcopy fails", "mcopy", "#!/bin/sh\necho 'mcopy: Disk full' >&2\nexit 1\n",
+       "floppack-write: floppy 1 of 1 cannot be written: 'mcopy' failed to copy 'I/IO.SYS' into "
+       "'out/.floppy-01.img.",
+       "' (status 1): mcopy: Disk full; fix that and run floppack-write again\n"},
+      {"mtype reads back other bytes", "mtype", "#!/bin/sh\necho other\n",
+       "floppack-write: floppy 1 of 1 cannot be written: 'IO.SYS' in 'out/.floppy-01.img.",
+       "' differs from its source 'I/IO.SYS' (6 bytes read back, 2000 in the source); fix that "
+       "and run floppack-write again\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    TempDir bin;
+    for (const char* tool : {"mformat", "mcopy", "mdir", "mtype", "mshortname"}) {
+      if (std::string(tool) == c.Fake) {
+        WriteFile(bin / tool, c.Script);
+        chmod((bin / tool).c_str(), 0755);
+      } else {
+        ASSERT_EQ(symlink(Mtool(tool).c_str(), (bin / tool).c_str()), 0);
+      }
+    }
+    RunOptions options;
+    options.Env["PATH"] = bin.Path();
+    RunResult run = RunRefused({"run.log", "--images", "out"}, options);
+    EXPECT_EQ(run.Status, 6);
+    EXPECT_EQ(run.Err.substr(0, c.Err.size()), c.Err);
+    ASSERT_GE(run.Err.size(), c.End.size());
+    EXPECT_EQ(run.Err.substr(run.Err.size() - c.End.size()), c.End);
+  }
+}
+
+TEST_F(WriterRefusal, AnImagePlaceThatCannotTakeImagesIsRefused) {
+  WriteFile(dir_ / "file", "not a directory");
+  RunResult run = RunRefused({"run.log", "--images", "file"});
+  EXPECT_EQ(run.Status, 6);
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot use 'file' for the images: it is not a directory; "
+            "name a directory that can be created or written with --images\n");
+  ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((dir_ / "out/floppy-01.img").c_str(), 0777), 0);
+  run = RunRefused({"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 6);
+  EXPECT_EQ(run.Err,
+            "floppack-write: 'out/floppy-01.img' is a directory, so the image of floppy "
+            "1 cannot take its name; move it away, or name another directory with "
+            "--images\n");
+  EXPECT_EQ(DirectoryNames(dir_ / "out"), std::vector<std::string>{"floppy-01.img"});
 }
 
 }  // namespace

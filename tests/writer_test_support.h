@@ -13,7 +13,7 @@
 // One file of a fixture. An empty Content means a sparse file of Size zero bytes; otherwise the
 // file holds Content repeated and cut to Size.
 struct FixtureFile {
-  std::string Path;     // relative to the fixture's directory
+  std::string Path;  // relative to the fixture's directory
   uint64_t Size;
   std::string Content;
 };

@@ -20,11 +20,11 @@ size_t FirstDifference(const std::string& image, const std::vector<uint8_t>& bac
 
 void SetReadBackHook(ReadBackHook hook) { TheReadBackHook = hook; }
 
-bool WriteFloppy(const std::string& device, const std::string& image, size_t floppy,
-                 size_t count) {
+bool WriteFloppy(const std::string& device, const std::string& image, size_t floppy, size_t count) {
   std::string bytes, why;
   if (!ReadWholeFile(image, &bytes, &why)) {
-    Fail(WriteFailed, "cannot read the image of floppy %zu of %zu back from '%s': %s; make room "
+    Fail(WriteFailed,
+         "cannot read the image of floppy %zu of %zu back from '%s': %s; make room "
          "in the temporary directory and run floppack-write again",
          floppy, count, image.c_str(), why.c_str());
   }
@@ -38,22 +38,27 @@ bool WriteFloppy(const std::string& device, const std::string& image, size_t flo
     if (!WriteDevice(device, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                      ShowFloppyStep, &writing, &why)) {
       ShowProgress("");
-      Note("floppy %zu of %zu could not be written to '%s': %s; insert it again, or another "
-           "floppy", floppy, count, device.c_str(), why.c_str());
+      Note(
+          "floppy %zu of %zu could not be written to '%s': %s; insert it again, or another "
+          "floppy",
+          floppy, count, device.c_str(), why.c_str());
       continue;
     }
     if (!ReadDevice(device, back.data(), back.size(), ShowFloppyStep, &reading, &why)) {
       ShowProgress("");
-      Note("floppy %zu of %zu could not be read back from '%s': %s; insert it again, or another "
-           "floppy", floppy, count, device.c_str(), why.c_str());
+      Note(
+          "floppy %zu of %zu could not be read back from '%s': %s; insert it again, or another "
+          "floppy",
+          floppy, count, device.c_str(), why.c_str());
       continue;
     }
     ShowProgress("");
     if (TheReadBackHook != nullptr) TheReadBackHook(floppy, attempt, back.data(), back.size());
     size_t at = FirstDifference(bytes, back);
     if (at == bytes.size()) return true;
-    Note("floppy %zu of %zu read back from '%s' differs from what was written, first at byte %zu "
-         "(sector %zu); insert it again, or another floppy",
-         floppy, count, device.c_str(), at, at / 512);
+    Note(
+        "floppy %zu of %zu read back from '%s' differs from what was written, first at byte %zu "
+        "(sector %zu); insert it again, or another floppy",
+        floppy, count, device.c_str(), at, at / 512);
   }
 }

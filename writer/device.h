@@ -14,5 +14,4 @@ void SetReadBackHook(ReadBackHook hook);
 
 // Puts the image (a verified file) onto floppy `floppy` of `count` in `device`. Returns false when
 // the answers end before the floppy read back equal.
-bool WriteFloppy(const std::string& device, const std::string& image, size_t floppy,
-                 size_t count);
+bool WriteFloppy(const std::string& device, const std::string& image, size_t floppy, size_t count);

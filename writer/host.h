@@ -12,15 +12,15 @@
 
 // Exit statuses. Stable values: scripts test them.
 enum WriterStatus : int {
-  Written = 0,           // every floppy written and verified
-  UsageWrong = 1,        // the command line is wrong
-  LogUnusable = 2,       // the Log cannot be read, or is not a complete floppack Log
-  SourcesChanged = 3,    // the directories no longer match the Log
-  PlanUnwritable = 4,    // the plan cannot be written on the chosen format
-  MtoolsMissing = 5,     // a program of mtools is not on the PATH
-  WriteFailed = 6,       // an image or a floppy could not be written or did not verify
-  AnswersEnded = 7,      // --device: the answers ended before every floppy was written
-  Interrupted = 255,     // a keyboard break or a termination signal
+  Written = 0,         // every floppy written and verified
+  UsageWrong = 1,      // the command line is wrong
+  LogUnusable = 2,     // the Log cannot be read, or is not a complete floppack Log
+  SourcesChanged = 3,  // the directories no longer match the Log
+  PlanUnwritable = 4,  // the plan cannot be written on the chosen format
+  MtoolsMissing = 5,   // a program of mtools is not on the PATH
+  WriteFailed = 6,     // an image or a floppy could not be written or did not verify
+  AnswersEnded = 7,    // --device: the answers ended before every floppy was written
+  Interrupted = 255,   // a keyboard break or a termination signal
 };
 
 // Installs the writer's handling of SIGINT and SIGTERM (noted, then acted on at the next wait or
@@ -86,10 +86,10 @@ bool IsDirectoryEntry(const std::string& path);
 std::string FindProgram(const char* name);
 
 struct ChildRun {
-  bool Started;        // false when the program could not be started at all
-  int Status;          // exit status; -1 when a signal ended it
-  std::string Out;     // its standard output, whole
-  std::string Err;     // its standard error, whole
+  bool Started;     // false when the program could not be started at all
+  int Status;       // exit status; -1 when a signal ended it
+  std::string Out;  // its standard output, whole
+  std::string Err;  // its standard error, whole
 };
 
 // Runs argv[0] (a path) with the arguments argv[1..], without a shell, standard input from

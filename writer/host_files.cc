@@ -94,7 +94,7 @@ bool Transfer(int fd, bool writing, uint8_t* bytes, size_t length, TransferProgr
       continue;
     }
     if (n <= 0) {
-      *why = n < 0             ? HostReason(errno)
+      *why = n < 0     ? HostReason(errno)
              : writing ? "the device took no more bytes"
                        : Printed("it ends after %zu bytes", done);
       close(fd);

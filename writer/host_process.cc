@@ -57,7 +57,8 @@ void StartHost() {
 
 void CheckInterrupted() {
   if (BreakSignal != 0) {
-    Fail(Interrupted, "interrupted by signal %d; nothing was kept under a final name, run "
+    Fail(Interrupted,
+         "interrupted by signal %d; nothing was kept under a final name, run "
          "floppack-write again to write every floppy",
          static_cast<int>(BreakSignal));
   }
@@ -115,8 +116,8 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
   arguments.push_back(nullptr);
   std::vector<char*> environment = ChildEnvironment();
   pid_t pid;
-  int spawned = posix_spawn(&pid, arguments[0], &actions, &attributes, arguments.data(),
-                            environment.data());
+  int spawned =
+      posix_spawn(&pid, arguments[0], &actions, &attributes, arguments.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(out[1]);

@@ -66,8 +66,8 @@ std::vector<std::string> CheckFloppies(const WritePlan& plan, const FloppyFormat
       std::string name = StoredName(file.DosName);
       std::string reason = UnstorableReason(name);
       if (!reason.empty()) {
-        problems.push_back(Printed("floppy %zu of %zu: '%s' cannot be stored as '%s': %s", k,
-                                   count, file.HostPath.c_str(), name.c_str(), reason.c_str()));
+        problems.push_back(Printed("floppy %zu of %zu: '%s' cannot be stored as '%s': %s", k, count,
+                                   file.HostPath.c_str(), name.c_str(), reason.c_str()));
       }
       auto [at, added] = stored.emplace(name, &file);
       if (!added) {

@@ -154,9 +154,10 @@ struct Reader {
   size_t LineNumber() const { return Next + 1; }
 
   bool CutShort(const char* where) {
-    *Problem = Printed("is cut short: it ends %s line %zu, %s; use the whole Log of a run that "
-                       "ran to its end",
-                       In.Unfinished ? "inside" : "after", In.Unfinished ? Next + 1 : Next, where);
+    *Problem = Printed(
+        "is cut short: it ends %s line %zu, %s; use the whole Log of a run that "
+        "ran to its end",
+        In.Unfinished ? "inside" : "after", In.Unfinished ? Next + 1 : Next, where);
     return false;
   }
 
@@ -311,10 +312,11 @@ bool ReadFloppy(Reader* r, size_t k, const LogPlan& plan, std::vector<PlannedFil
                                : "another file line or the floppy's sum line");
   }
   if (said != sum) {
-    return r->Inconsistent(Printed("the files of floppy %zu add up to %llu clusters, and line %zu "
-                                   "says %llu",
-                                   k, static_cast<unsigned long long>(sum), r->LineNumber(),
-                                   static_cast<unsigned long long>(said)));
+    return r->Inconsistent(
+        Printed("the files of floppy %zu add up to %llu clusters, and line %zu "
+                "says %llu",
+                k, static_cast<unsigned long long>(sum), r->LineNumber(),
+                static_cast<unsigned long long>(said)));
   }
   ++r->Next;
   return r->ExpectEmpty(where.c_str());
@@ -342,8 +344,9 @@ bool ReadReport(Reader* r, LogPlan* plan) {
       !TakePrefix(&line, " ordering needs ") || !TakeNumber(&line, 65535, &again) ||
       again != floppies || !TakePrefix(&line, " floppies; optimal is ") ||
       !ReadNumber(line, 65535, &optimal)) {
-    return r->Wrong("the report's last line, 'This ... ordering needs N floppies; optimal is B', "
-                    "with the title and count of its first line");
+    return r->Wrong(
+        "the report's last line, 'This ... ordering needs N floppies; optimal is B', "
+        "with the title and count of its first line");
   }
   ++r->Next;
   if (!r->ExpectEmpty(closing)) return false;
@@ -354,15 +357,15 @@ bool ReadReport(Reader* r, LogPlan* plan) {
   }
   if (rest != plan->StartStamp) return r->Wrong("'Start time:\\t' and the start time of line 1");
   ++r->Next;
-  if (!r->Expect("Stop time:\t", "before its closing 'Stop time:' line", "'Stop time:\\t' and a time",
-                 &rest)) {
+  if (!r->Expect("Stop time:\t", "before its closing 'Stop time:' line",
+                 "'Stop time:\\t' and a time", &rest)) {
     return false;
   }
   if (!IsStamp(rest)) return r->Wrong("'Stop time:\\t' and a time");
   ++r->Next;
   if (!r->AtEnd() || r->In.Unfinished) {
-    *r->Problem = Printed("goes on after its closing 'Stop time:' line (line %zu); %s",
-                          r->Next + 1, UseWholeLog);
+    *r->Problem = Printed("goes on after its closing 'Stop time:' line (line %zu); %s", r->Next + 1,
+                          UseWholeLog);
     return false;
   }
   return true;
@@ -381,16 +384,16 @@ bool CheckTotals(Reader* r, const LogPlan& plan, uint64_t totalClusters, uint64_
     }
   }
   if (files != totalFiles) {
-    return r->Inconsistent(Printed("its report plans %llu files, and its summary line (line 12) "
-                                   "counts %llu",
-                                   static_cast<unsigned long long>(files),
-                                   static_cast<unsigned long long>(totalFiles)));
+    return r->Inconsistent(Printed(
+        "its report plans %llu files, and its summary line (line 12) "
+        "counts %llu",
+        static_cast<unsigned long long>(files), static_cast<unsigned long long>(totalFiles)));
   }
   if (clusters != totalClusters) {
-    return r->Inconsistent(Printed("its report plans %llu clusters, and its summary line (line "
-                                   "12) counts %llu",
-                                   static_cast<unsigned long long>(clusters),
-                                   static_cast<unsigned long long>(totalClusters)));
+    return r->Inconsistent(Printed(
+        "its report plans %llu clusters, and its summary line (line "
+        "12) counts %llu",
+        static_cast<unsigned long long>(clusters), static_cast<unsigned long long>(totalClusters)));
   }
   return true;
 }

@@ -17,7 +17,7 @@ struct PlannedFile {
 struct LogPlan {
   std::string StartStamp;  // HH:MM:SS.hh
   std::string MainPath;
-  std::string InitPath;    // "" when the run had no initial files
+  std::string InitPath;  // "" when the run had no initial files
   std::string MainMask;
   std::string InitMask;
   uint16_t ClusterSize;      // bytes, at least 1

@@ -39,9 +39,10 @@ bool CheckBootSector(const std::string& image, const FloppyFormat& format, std::
   DiskFreeSpace space{};
   char reason[100];
   bool same = sector.size() == 512 &&
-              GeometryFromBootSector(reinterpret_cast<const uint8_t*>(sector.data()),
-                                     sector.size(), &space, reason, sizeof reason) &&
-              Word(sector, 11) == 512 && static_cast<uint8_t>(sector[13]) == format.SectorsPerCluster &&
+              GeometryFromBootSector(reinterpret_cast<const uint8_t*>(sector.data()), sector.size(),
+                                     &space, reason, sizeof reason) &&
+              Word(sector, 11) == 512 &&
+              static_cast<uint8_t>(sector[13]) == format.SectorsPerCluster &&
               Word(sector, 14) == 1 && static_cast<uint8_t>(sector[16]) == 2 &&
               Word(sector, 17) == format.RootEntries && Word(sector, 19) == format.TotalSectors &&
               static_cast<uint8_t>(sector[21]) == format.MediaDescriptor &&
@@ -81,12 +82,11 @@ bool BuildImage(const Mtools& tools, const std::string& image, const FloppyForma
                 std::string* why) {
   if (!SetFileLength(image, ImageBytes(format), why)) return false;
   const std::string target = HostArgument(image);
-  ChildRun run = RunChild({tools.Format, "-i", target, "-t", std::to_string(format.Cylinders),
-                           "-h", std::to_string(format.Heads), "-s",
-                           std::to_string(format.SectorsPerTrack), "-c",
-                           std::to_string(format.SectorsPerCluster), "-L",
-                           std::to_string(format.FatSectors), "-r",
-                           std::to_string(format.RootEntries * 32 / 512), "::"});
+  ChildRun run =
+      RunChild({tools.Format, "-i", target, "-t", std::to_string(format.Cylinders), "-h",
+                std::to_string(format.Heads), "-s", std::to_string(format.SectorsPerTrack), "-c",
+                std::to_string(format.SectorsPerCluster), "-L", std::to_string(format.FatSectors),
+                "-r", std::to_string(format.RootEntries * 32 / 512), "::"});
   if (!Ran(run, "mformat", image, "format", why) || !CheckBootSector(image, format, why)) {
     return false;
   }
@@ -124,8 +124,10 @@ bool VerifyImage(const Mtools& tools, const std::string& image,
     run = RunChild(shortNames);
     if (!Ran(run, "mshortname", image, "read the short names of", why)) return false;
     if (run.Out != expected) {
-      *why = Printed("'%s' holds a file under a short name other than the one it was written "
-                     "under", image.c_str());
+      *why = Printed(
+          "'%s' holds a file under a short name other than the one it was written "
+          "under",
+          image.c_str());
       return false;
     }
   }
@@ -136,14 +138,15 @@ bool VerifyImage(const Mtools& tools, const std::string& image,
     if (!Ran(run, "mtype", image, ("read '" + stored + "' from").c_str(), why)) return false;
     std::string source, unreadable;
     if (!ReadWholeFile(file.HostPath, &source, &unreadable)) {
-      *why = Printed("source '%s' cannot be read again to verify '%s': %s",
-                     file.HostPath.c_str(), image.c_str(), unreadable.c_str());
+      *why = Printed("source '%s' cannot be read again to verify '%s': %s", file.HostPath.c_str(),
+                     image.c_str(), unreadable.c_str());
       return false;
     }
     if (run.Out != source) {
-      *why = Printed("'%s' in '%s' differs from its source '%s' (%zu bytes read back, %zu in the "
-                     "source)", stored.c_str(), image.c_str(), file.HostPath.c_str(),
-                     run.Out.size(), source.size());
+      *why = Printed(
+          "'%s' in '%s' differs from its source '%s' (%zu bytes read back, %zu in the "
+          "source)",
+          stored.c_str(), image.c_str(), file.HostPath.c_str(), run.Out.size(), source.size());
       return false;
     }
     if (progress != nullptr) progress(context, i + 1, files.size());

@@ -2,8 +2,9 @@
 // copying the files in under their stored names, and reading the image back to verify it. Each
 // step is one mtools program run from an argument vector; host paths are handed over in a form
 // mtools cannot mistake for an option or a DOS drive ("./" in front of a relative path, "--"
-// before a source). An image that BuildImage and VerifyImage accepted holds exactly its files,
-// in their order, each in one plain 8.3 entry, byte for byte as their sources.
+// before a source). An image that BuildImage and VerifyImage accepted has the format's boot
+// sector and holds exactly its files, in their order, each with its stored name as its short
+// name, byte for byte as their sources.
 #pragma once
 
 #include <string>

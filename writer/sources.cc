@@ -50,10 +50,11 @@ Search SearchFiles(const std::string& path, const std::string& mask, const std::
 std::string MissingDirectory(const Search& search, const char* setting, const std::string& value,
                              const std::string& base) {
   std::string from = base.empty() ? CurrentDirectory() : base;
-  return Printed("directory '%s' of the Log's %s '%s' does not exist (looked for from '%s'); run "
-                  "floppack-write in the directory where floppack ran, or name that directory "
-                  "with --base",
-                  search.Directory.c_str(), setting, value.c_str(), from.c_str());
+  return Printed(
+      "directory '%s' of the Log's %s '%s' does not exist (looked for from '%s'); run "
+      "floppack-write in the directory where floppack ran, or name that directory "
+      "with --base",
+      search.Directory.c_str(), setting, value.c_str(), from.c_str());
 }
 
 void MatchInitialFiles(const LogPlan& log, const Search& search, const std::string& base,
@@ -120,11 +121,11 @@ bool MatchSources(const LogPlan& log, const std::string& base, WritePlan* plan,
   }
   for (const Found& found : main.Files) {
     if (found.Planned) continue;
-    differences->push_back(Printed(
-        "'%s' (DOS name '%s', %llu cluster%s) matches '%s' but is not in the Log's plan",
-        found.File.HostPath.c_str(), found.File.DosName.c_str(),
-        static_cast<unsigned long long>(found.Clusters), found.Clusters == 1 ? "" : "s",
-        main.Spec.c_str()));
+    differences->push_back(
+        Printed("'%s' (DOS name '%s', %llu cluster%s) matches '%s' but is not in the Log's plan",
+                found.File.HostPath.c_str(), found.File.DosName.c_str(),
+                static_cast<unsigned long long>(found.Clusters), found.Clusters == 1 ? "" : "s",
+                main.Spec.c_str()));
   }
   if (!differences->empty()) {
     *plan = WritePlan{};

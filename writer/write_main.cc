@@ -56,12 +56,14 @@ struct Option {
 
 bool TakeOption(WriterOptions* options, const char* argument, const char* next, bool* usedNext,
                 std::string* problem) {
-  const Option known[] = {{"--images", &options->Images}, {"--device", &options->Device},
-                          {"--format", &options->Format}, {"--base", &options->Base},
+  const Option known[] = {{"--images", &options->Images},
+                          {"--device", &options->Device},
+                          {"--format", &options->Format},
+                          {"--base", &options->Base},
                           {"--indexed", nullptr}};
   const char* equals = std::strchr(argument, '=');
-  size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - argument)
-                                        : std::strlen(argument);
+  size_t nameLength =
+      equals != nullptr ? static_cast<size_t>(equals - argument) : std::strlen(argument);
   for (const Option& option : known) {
     if (std::strlen(option.Name) != nameLength ||
         std::strncmp(option.Name, argument, nameLength) != 0) {
@@ -103,8 +105,9 @@ void MakeImage(const Mtools& tools, const std::string& image, const FloppyFormat
   if (!BuildImage(tools, image, format, files, ShowFloppyStep, &copying, &why) ||
       !VerifyImage(tools, image, files, ShowFloppyStep, &verifying, &why)) {
     ShowProgress("");
-    Fail(WriteFailed, "floppy %zu of %zu cannot be written: %s; nothing was kept; fix that and "
-         "run floppack-write again",
+    Fail(WriteFailed,
+         "floppy %zu of %zu cannot be written: %s; fix that and run floppack-write "
+         "again",
          k, count, why.c_str());
   }
   ShowProgress("");
@@ -122,33 +125,39 @@ std::string FloppyLine(const WritePlan& plan, const FloppyFormat& format, size_t
   std::string why;
   std::string directory = options.Images;
   if (!PrepareDirectory(directory, &why)) {
-    Fail(WriteFailed, "cannot use '%s' for the images: %s; name a directory that can be created "
-         "or written with --images", directory.c_str(), why.c_str());
+    Fail(WriteFailed,
+         "cannot use '%s' for the images: %s; name a directory that can be created "
+         "or written with --images",
+         directory.c_str(), why.c_str());
   }
   if (directory.back() != '/') directory += '/';
-  std::vector<std::string> finals, temporaries;
+  std::vector<std::string> names, finals, temporaries;
   for (size_t k = 1; k <= count; ++k) {
-    finals.push_back(directory + ImageName(k, count, options.Indexed));
+    names.push_back(ImageName(k, count, options.Indexed));
+    finals.push_back(directory + names.back());
     if (IsDirectoryEntry(finals.back())) {
-      Fail(WriteFailed, "'%s' is a directory, so the image of floppy %zu cannot take its name; "
-           "move it away, or name another directory with --images", finals.back().c_str(), k);
+      Fail(WriteFailed,
+           "'%s' is a directory, so the image of floppy %zu cannot take its name; "
+           "move it away, or name another directory with --images",
+           finals.back().c_str(), k);
     }
   }
   for (size_t k = 1; k <= count; ++k) {
-    std::string temporary =
-        NewTemporaryFile(directory, "." + ImageName(k, count, options.Indexed) + ".", &why);
+    std::string temporary = NewTemporaryFile(directory, "." + names[k - 1] + ".", &why);
     if (temporary.empty()) {
-      Fail(WriteFailed, "cannot create an image in '%s': %s; name a writable directory with "
-           "--images", directory.c_str(), why.c_str());
+      Fail(WriteFailed,
+           "cannot create an image in '%s': %s; name a writable directory with "
+           "--images",
+           directory.c_str(), why.c_str());
     }
     temporaries.push_back(temporary);
     MakeImage(tools, temporary, format, plan, k);
-    Say("%s, verified: %s", FloppyLine(plan, format, k).c_str(),
-        ImageName(k, count, options.Indexed).c_str());
+    Say("%s, verified: %s", FloppyLine(plan, format, k).c_str(), names[k - 1].c_str());
   }
   for (size_t k = 1; k <= count; ++k) {
     if (!RenameTemporary(temporaries[k - 1], finals[k - 1], &why)) {
-      Fail(WriteFailed, "cannot name the image of floppy %zu '%s': %s; make room or fix the "
+      Fail(WriteFailed,
+           "cannot name the image of floppy %zu '%s': %s; make room or fix the "
            "permissions of '%s' and run floppack-write again",
            k, finals[k - 1].c_str(), why.c_str(), directory.c_str());
     }
@@ -164,17 +173,21 @@ std::string FloppyLine(const WritePlan& plan, const FloppyFormat& format, size_t
   for (size_t k = 1; k <= count; ++k) {
     std::string image = NewTemporaryFile(TemporaryDirectory(), "floppack-write-", &why);
     if (image.empty()) {
-      Fail(WriteFailed, "cannot create a temporary image in '%s': %s; set TMPDIR to a writable "
-           "directory", TemporaryDirectory().c_str(), why.c_str());
+      Fail(WriteFailed,
+           "cannot create a temporary image in '%s': %s; set TMPDIR to a writable "
+           "directory",
+           TemporaryDirectory().c_str(), why.c_str());
     }
     MakeImage(tools, image, format, plan, k);
     if (!WriteFloppy(options.Device, image, k, count)) {
-      Fail(AnswersEnded, "the answers ended before floppy %zu of %zu was written (%zu written); "
+      Fail(AnswersEnded,
+           "the answers ended before floppy %zu of %zu was written (%zu written); "
            "run floppack-write again and answer each prompt",
            k, count, k - 1);
     }
     RemoveTemporary(image);
-    Say("%s, written to '%s' and verified", FloppyLine(plan, format, k).c_str(), options.Device.c_str());
+    Say("%s, written to '%s' and verified", FloppyLine(plan, format, k).c_str(),
+        options.Device.c_str());
   }
   Say("Wrote %zu %s floppies.", count, format.Name);
   std::exit(Written);
@@ -190,7 +203,8 @@ const FloppyFormat& ChooseFormat(const WriterOptions& options, const LogPlan& lo
   if (!options.Format.empty()) return *FindFloppyFormat(options.Format.c_str());
   const FloppyFormat* format = MatchingFormat(log.ClusterSize, log.ClustersPerDisk);
   if (format == nullptr) {
-    Fail(PlanUnwritable, "the Log '%s' plans floppies of %u clusters of %u bytes, which is none "
+    Fail(PlanUnwritable,
+         "the Log '%s' plans floppies of %u clusters of %u bytes, which is none "
          "of the formats 160K 180K 320K 360K 720K 1.2M 1.44M 2.88M; name the format to write "
          "with --format",
          options.Log.c_str(), static_cast<unsigned>(log.ClustersPerDisk),
@@ -201,8 +215,7 @@ const FloppyFormat& ChooseFormat(const WriterOptions& options, const LogPlan& lo
 
 }  // namespace
 
-bool ReadOptions(int argc, const char* const* argv, WriterOptions* options,
-                 std::string* problem) {
+bool ReadOptions(int argc, const char* const* argv, WriterOptions* options, std::string* problem) {
   *options = WriterOptions{};
   bool logGiven = false, optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
@@ -270,13 +283,16 @@ void WriterMain(int argc, char** argv) {
   Mtools tools;
   std::string missing;
   if (!FindMtools(&tools, &missing)) {
-    Fail(MtoolsMissing, "cannot find '%s' on the PATH: mtools is not installed; install it with "
-         "'apt-get install mtools'", missing.c_str());
+    Fail(MtoolsMissing,
+         "cannot find '%s' on the PATH: mtools is not installed; install it with "
+         "'apt-get install mtools'",
+         missing.c_str());
   }
   bool fromInput = options.Log == "-";
   if (!options.Device.empty()) {
     if (fromInput && !HasTerminal()) {
-      Fail(UsageWrong, "the Log comes from standard input, and without a terminal so would the "
+      Fail(UsageWrong,
+           "the Log comes from standard input, and without a terminal so would the "
            "answers to the prompts of --device; name the Log file instead of '-'");
     }
     if (!CheckDevice(options.Device, &problem)) {
@@ -290,8 +306,8 @@ void WriterMain(int argc, char** argv) {
   }
 
   std::string text;
-  bool read = fromInput ? ReadStandardInput(&text, &problem)
-                        : ReadWholeFile(options.Log, &text, &problem);
+  bool read =
+      fromInput ? ReadStandardInput(&text, &problem) : ReadWholeFile(options.Log, &text, &problem);
   if (!read) {
     Fail(LogUnusable, "cannot read the Log '%s': %s; name the Log file that floppack wrote",
          options.Log.c_str(), problem.c_str());
@@ -304,7 +320,8 @@ void WriterMain(int argc, char** argv) {
   std::vector<std::string> notes;
   if (!MatchSources(log, options.Base, &plan, &notes)) {
     NoteAll(notes);
-    Fail(SourcesChanged, "the directories no longer match the Log '%s' (%zu %s); nothing was "
+    Fail(SourcesChanged,
+         "the directories no longer match the Log '%s' (%zu %s); nothing was "
          "written; plan again with floppack, or put the files back as they were planned",
          options.Log.c_str(), notes.size(), notes.size() == 1 ? "difference" : "differences");
   }
@@ -312,14 +329,16 @@ void WriterMain(int argc, char** argv) {
   notes = CheckFloppies(plan, format);
   if (!notes.empty()) {
     NoteAll(notes);
-    Fail(PlanUnwritable, "the plan of the Log '%s' cannot be written on %s floppies (%zu %s); "
+    Fail(PlanUnwritable,
+         "the plan of the Log '%s' cannot be written on %s floppies (%zu %s); "
          "nothing was written; plan again so that no floppy holds more than the format does, or "
          "rename the files named",
          options.Log.c_str(), format.Name, notes.size(),
          notes.size() == 1 ? "problem" : "problems");
   }
   if (options.Indexed && plan.Floppies.size() > MaxIndexedImages) {
-    Fail(PlanUnwritable, "the Log '%s' plans %zu floppies, more than the %zu indexed names "
+    Fail(PlanUnwritable,
+         "the Log '%s' plans %zu floppies, more than the %zu indexed names "
          "DSKA0000.IMG to DSKA9999.IMG; leave out --indexed",
          options.Log.c_str(), plan.Floppies.size(), MaxIndexedImages);
   }
