@@ -37,7 +37,6 @@ bool WriteFloppy(const std::string& device, const std::string& image, size_t flo
     FloppyStep reading{floppy, count, "reading back"};
     if (!WriteDevice(device, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                      ShowFloppyStep, &writing, &why)) {
-      ShowProgress("");
       Note(
           "floppy %zu of %zu could not be written to '%s': %s; insert it again, or another "
           "floppy",
@@ -45,14 +44,12 @@ bool WriteFloppy(const std::string& device, const std::string& image, size_t flo
       continue;
     }
     if (!ReadDevice(device, back.data(), back.size(), ShowFloppyStep, &reading, &why)) {
-      ShowProgress("");
       Note(
           "floppy %zu of %zu could not be read back from '%s': %s; insert it again, or another "
           "floppy",
           floppy, count, device.c_str(), why.c_str());
       continue;
     }
-    ShowProgress("");
     if (TheReadBackHook != nullptr) TheReadBackHook(floppy, attempt, back.data(), back.size());
     size_t at = FirstDifference(bytes, back);
     if (at == bytes.size()) return true;

@@ -41,8 +41,8 @@ void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes text to standard output as it stands.
 void SayText(const char* text);
 
-// On a terminal only: replaces the current progress line with `text` (no line feed), or clears it
-// for an empty text. Does nothing when standard output is not a terminal.
+// On a terminal only: replaces the current progress line with `text` (no line feed); the next
+// Say, Note, Ask or Fail clears it first. Does nothing when standard output is not a terminal.
 void ShowProgress(const std::string& text);
 
 // Reads the whole of a file. Returns false with the reason (the host's words, for example "No

@@ -148,10 +148,6 @@ void SayText(const char* text) { WriteAll(STDOUT_FILENO, text); }
 
 void ShowProgress(const std::string& text) {
   if (!isatty(STDOUT_FILENO)) return;
-  if (text.empty()) {
-    ClearProgress();
-    return;
-  }
   WriteAll(STDOUT_FILENO, "\r" + text + "\033[K");
   ProgressShown = true;
 }

@@ -104,13 +104,11 @@ void MakeImage(const Mtools& tools, const std::string& image, const FloppyFormat
   std::string why;
   if (!BuildImage(tools, image, format, files, ShowFloppyStep, &copying, &why) ||
       !VerifyImage(tools, image, files, ShowFloppyStep, &verifying, &why)) {
-    ShowProgress("");
     Fail(WriteFailed,
          "floppy %zu of %zu cannot be written: %s; fix that and run floppack-write "
          "again",
          k, count, why.c_str());
   }
-  ShowProgress("");
 }
 
 std::string FloppyLine(const WritePlan& plan, const FloppyFormat& format, size_t k) {
