@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t MaxSpecLength = 128;
-
 uint64_t ClustersOf(const SearchRec& rec, uint16_t clusterSize) {
   if (clusterSize == 0) {
     RunError(DivisionByZero, Site::ClusterSizeZero,
@@ -41,6 +39,14 @@ uint64_t Mix(uint64_t digest, const SearchRec& rec, uint64_t clusters) {
 
 }  // namespace
 
+SearchSpecText SearchSpec(const char* path, const char* mask) {
+  SearchSpecText spec;
+  size_t pathLength = std::strlen(path);
+  bool separated = path[pathLength - 1] == '/' || path[pathLength - 1] == '\\';
+  std::snprintf(spec.Text, sizeof spec.Text, "%s%s%s", path, separated ? "" : "\\", mask);
+  return spec;
+}
+
 NameTable* NewNameTable(uint16_t n) {
   uint32_t size = static_cast<uint32_t>(n) * NameSlotSize + 2;
   auto* t = static_cast<NameTable*>(AllocateBlock(size));
@@ -57,16 +63,13 @@ int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, con
     RunError(CheckFailed, Site::EmptyPath,
              "the directory to scan is named by an empty path; name a directory");
   }
-  char spec[MaxSpecLength + 1];
-  size_t pathLength = std::strlen(path);
-  bool separated = path[pathLength - 1] == '/' || path[pathLength - 1] == '\\';
-  std::snprintf(spec, sizeof spec, "%s%s%s", path, separated ? "" : "\\", mask);
+  const SearchSpecText spec = SearchSpec(path, mask);
 
   uint32_t count = 0;
   int64_t total = 0;
   uint64_t digest = 14695981039346656037ull;
   SearchRec rec;
-  for (bool found = FindFirst(spec, attr, &rec); found; found = FindNext(&rec)) {
+  for (bool found = FindFirst(spec.Text, attr, &rec); found; found = FindNext(&rec)) {
     if (rec.Size == 0) continue;
     uint64_t c = ClustersOf(rec, clusterSize);
     if (c > maxClusters) {
@@ -97,7 +100,7 @@ int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, con
 
   uint32_t k = 1;
   uint64_t again = 14695981039346656037ull;
-  for (bool found = FindFirst(spec, attr, &rec); found; found = FindNext(&rec)) {
+  for (bool found = FindFirst(spec.Text, attr, &rec); found; found = FindNext(&rec)) {
     if (rec.Size == 0) continue;
     uint64_t c = ClustersOf(rec, clusterSize);
     if (k > count || c > maxClusters) DirectoryChanged(path);

@@ -3,6 +3,7 @@
 // delivers; slot i of the NameTable and element i of the SizeTable describe the same file i.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "arrays/counted_array.h"
@@ -31,6 +32,17 @@ void FreeNameTable(NameTable* t);
 
 // The attribute mask both scans pass: ordinary files, read-only and archived ones included.
 inline constexpr uint8_t OrdinaryFiles = 0x21;
+
+inline constexpr size_t MaxSpecLength = 128;
+
+struct SearchSpecText {
+  char Text[MaxSpecLength + 1];
+};
+
+// What a scan of `path` for `mask` hands the directory search: path, a "\" unless path ends in
+// "/" or "\", and mask, cut to its first MaxSpecLength characters.
+// REQUIRES: path is not empty; nothing checks this.
+SearchSpecText SearchSpec(const char* path, const char* mask);
 
 // Searches `path` for the entries matching `mask` and returns the total clusters of the matching
 // nonempty files (saturated at the largest signed 32-bit value). When `names` or `sizes` is given

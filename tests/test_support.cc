@@ -82,7 +82,8 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
                      const RunOptions& options) {
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0) std::abort();
-  std::vector<std::string> envText = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C"};
+  std::vector<std::string> envText = {"LANG=C"};
+  if (options.Env.count("PATH") == 0) envText.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
   for (const auto& [key, value] : options.Env) envText.push_back(key + "=" + value);
   std::vector<char*> argv, envp;
   argv.push_back(const_cast<char*>(binary.c_str()));

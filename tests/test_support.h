@@ -37,7 +37,8 @@ bool FileExists(const std::string& path);
 
 struct RunOptions {
   std::string Cwd;                         // "" for the current directory
-  std::map<std::string, std::string> Env;  // the whole environment besides PATH and LANG=C
+  std::map<std::string, std::string> Env;  // the whole environment besides LANG=C and PATH
+                                           // (/usr/local/bin:/usr/bin:/bin unless given here)
   std::string Stdin;                       // fed to standard input
   std::function<void()> InChild;           // runs in the child before exec (limits, signals)
   int TimeoutSeconds = 120;                // killed with SIGKILL afterwards

@@ -1,0 +1,243 @@
+// The Log parser of floppack-write: the reference Logs read back into their plans, a Log of
+// floppack-best (another title, lines of its own before the report) read the same way, and a table
+// of broken Logs, each refused with its exact sentence.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+#include "writer/log_plan.h"
+
+namespace {
+
+std::string Golden(const std::string& name) {
+  return ReadFile(std::string(FLOPPACK_GOLDEN_DIR) + "/" + name);
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Line `number` (from 1) replaced by `text`.
+std::string WithLine(const std::string& log, size_t number, const std::string& text) {
+  std::vector<std::string> lines = LogLines(log);
+  lines[number - 1] = text;
+  return Join(lines);
+}
+
+// Lines `first` to `last` (from 1) taken out.
+std::string WithoutLines(const std::string& log, size_t first, size_t last) {
+  std::vector<std::string> lines = LogLines(log);
+  lines.erase(lines.begin() + static_cast<long>(first - 1),
+              lines.begin() + static_cast<long>(last));
+  return Join(lines);
+}
+
+std::string FirstLines(const std::string& log, size_t count) {
+  std::vector<std::string> lines = LogLines(log);
+  lines.resize(count);
+  return Join(lines);
+}
+
+std::vector<std::string> Names(const std::vector<PlannedFile>& floppy) {
+  std::vector<std::string> names;
+  for (const PlannedFile& file : floppy)
+    names.push_back(file.Name + ":" + std::to_string(file.Clusters));
+  return names;
+}
+
+TEST(LogPlan, ReadsTheReferenceLogWithInitialFiles) {
+  LogPlan plan;
+  std::string problem;
+  ASSERT_TRUE(ParseLog(Golden("initial-files.log"), &plan, &problem)) << problem;
+  EXPECT_EQ(plan.StartStamp, "12:00:00.00");
+  EXPECT_EQ(plan.MainPath, "D");
+  EXPECT_EQ(plan.InitPath, "I");
+  EXPECT_EQ(plan.MainMask, "*.*");
+  EXPECT_EQ(plan.InitMask, "*.SYS");
+  EXPECT_EQ(plan.ClusterSize, 1024);
+  EXPECT_EQ(plan.ClustersPerDisk, 40);
+  EXPECT_EQ(plan.InitClusters, 27);
+  EXPECT_EQ(plan.Title, "optimized");
+  ASSERT_EQ(plan.Floppies.size(), 5u);
+  EXPECT_EQ(Names(plan.Floppies[0]),
+            (std::vector<std::string>{"F01.DAT:4", "F19.DAT:12", "F04.DAT:3", "F21.DAT:8"}));
+  EXPECT_EQ(Names(plan.Floppies[4]),
+            (std::vector<std::string>{"F02.DAT:9", "F14.DAT:4", "F00.DAT:3"}));
+  std::vector<size_t> counts;
+  for (const auto& floppy : plan.Floppies) counts.push_back(floppy.size());
+  EXPECT_EQ(counts, (std::vector<size_t>{4, 7, 6, 5, 3}));
+}
+
+TEST(LogPlan, ReadsEveryReferenceLog) {
+  const struct {
+    const char* File;
+    size_t Floppies;
+    size_t Files;
+  } cases[] = {
+      {"first-floppy-full.log", 4, 5}, {"initial-files.log", 5, 25}, {"never-perfect.log", 7, 14},
+      {"perfect-early.log", 4, 14},    {"two-files.log", 3, 2},      {"stdout-720k.out", 3, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    LogPlan plan;
+    std::string problem;
+    ASSERT_TRUE(ParseLog(Golden(c.File), &plan, &problem)) << problem;
+    size_t files = 0;
+    for (const auto& floppy : plan.Floppies) files += floppy.size();
+    EXPECT_EQ(plan.Floppies.size(), c.Floppies);
+    EXPECT_EQ(files, c.Files);
+  }
+}
+
+TEST(LogPlan, ReadsLineFeedEndingsAsCarriageReturnLineFeed) {
+  std::string log = Golden("initial-files.log"), unix;
+  for (char c : log) {
+    if (c != '\r') unix += c;
+  }
+  LogPlan expected, plan;
+  std::string problem;
+  ASSERT_TRUE(ParseLog(log, &expected, &problem)) << problem;
+  ASSERT_TRUE(ParseLog(unix, &plan, &problem)) << problem;
+  ASSERT_EQ(plan.Floppies.size(), expected.Floppies.size());
+  for (size_t k = 0; k < plan.Floppies.size(); ++k) {
+    EXPECT_EQ(Names(plan.Floppies[k]), Names(expected.Floppies[k]));
+  }
+}
+
+// A planner of its own writes other lines between the summary and its report, one of them
+// shaped like a title line, and titles its report "best".
+TEST(LogPlan, ReadsALogOfAnotherPlannerByItsLineForms) {
+  std::string log = Golden("initial-files.log");
+  std::vector<std::string> lines = LogLines(log);
+  lines[13] = "First fit decreasing needs 5 floppies.";
+  lines.insert(lines.begin() + 14,
+               {"The first fit ordering needs 5 floppies.", "Lower bound L2 = 5 floppies",
+                "Proved optimal after 12 nodes", ""});
+  std::string best = Join(lines);
+  size_t at;
+  while ((at = best.find("optimized")) != std::string::npos) best.replace(at, 9, "best");
+
+  LogPlan expected, plan;
+  std::string problem;
+  ASSERT_TRUE(ParseLog(log, &expected, &problem)) << problem;
+  ASSERT_TRUE(ParseLog(best, &plan, &problem)) << problem;
+  EXPECT_EQ(plan.Title, "best");
+  ASSERT_EQ(plan.Floppies.size(), expected.Floppies.size());
+  for (size_t k = 0; k < plan.Floppies.size(); ++k) {
+    EXPECT_EQ(Names(plan.Floppies[k]), Names(expected.Floppies[k]));
+  }
+}
+
+TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
+  const std::string log = Golden("initial-files.log");
+  const std::string cut = "; use the whole Log of a run that ran to its end";
+  const std::string asWritten = "; use the Log exactly as floppack wrote it";
+  const struct {
+    const char* About;
+    std::function<std::string()> Make;
+    std::string Problem;
+  } cases[] = {
+      {"empty", [] { return std::string(); }, "is empty; name the Log that floppack wrote"},
+      {"start line only", [&] { return FirstLines(log, 1); },
+       "is cut short: it ends after line 1, in its settings header" + cut},
+      {"cut during the generations", [&] { return FirstLines(log, 14); },
+       "is cut short: it ends after line 14, before its report" + cut},
+      {"cut inside a file line", [&] { return FirstLines(log, 19) + "\tF04.D"; },
+       "is cut short: it ends inside line 20, in the report of floppy 1" + cut},
+      {"cut between two floppies", [&] { return FirstLines(log, 23); },
+       "is cut short: it ends after line 23, in the report of floppy 2" + cut},
+      {"without its stop line", [&] { return FirstLines(log, 59); },
+       "is cut short: it ends after line 59, before its closing 'Stop time:' line" + cut},
+      {"stop line without its line end", [&] { return log.substr(0, log.size() - 2); },
+       "is cut short: it ends inside line 60, before its closing 'Stop time:' line" + cut},
+      {"a run-time error after the header",
+       [&] { return FirstLines(log, 11) + "Runtime error 201 at 0002:0002.\r\n"; },
+       "ends in 'Runtime error 201 at 0002:0002.': floppack stopped before its plan was "
+       "complete; fix what it reported and run it again"},
+      {"a run-time error inside a report line",
+       [&] { return FirstLines(log, 20) + "\tF21.DRuntime error 101 at 0001:0013.\r\n"; },
+       "ends in 'Runtime error 101 at 0001:0013.': floppack stopped before its plan was "
+       "complete; fix what it reported and run it again"},
+      {"a floppy's sum line that disagrees",
+       [&] { return WithLine(log, 22, "28 clusters (100%) used on this floppy."); },
+       "does not agree with itself: the files of floppy 1 add up to 27 clusters, and line 22 "
+       "says 28" +
+           asWritten},
+      {"a summary line with another file count",
+       [&] { return WithLine(log, 12, "153 clusters in 26 files: 5 floppies is optimal."); },
+       "does not agree with itself: its report plans 25 files, and its summary line (line 12) "
+       "counts 26" +
+           asWritten},
+      {"a summary line with another cluster total",
+       [&] { return WithLine(log, 12, "154 clusters in 25 files: 5 floppies is optimal."); },
+       "does not agree with itself: its report plans 153 clusters, and its summary line (line "
+       "12) counts 154" +
+           asWritten},
+      {"a file planned twice", [&] { return WithLine(log, 19, "\tF01.DAT     : 12"); },
+       "does not agree with itself: its report plans 'F01.DAT' twice" + asWritten},
+      {"a name field that is not 12 characters", [&] { return WithLine(log, 18, "\tF01.DAT : 4"); },
+       "is not a floppack Log: line 18 should be a file line: a tab, a name field of 12 "
+       "characters, ': ' and clusters, but reads '\\tF01.DAT : 4'" +
+           asWritten},
+      {"a name that is no DOS name", [&] { return WithLine(log, 18, "\tF01 DAT     : 4"); },
+       "is not a floppack Log: line 18 should be a file line: a tab, a name field of 12 "
+       "characters, ': ' and clusters, but reads '\\tF01 DAT     : 4'" +
+           asWritten},
+      {"a floppy with fewer file lines than it counts",
+       [&] { return WithLine(log, 17, "Floppy 1: 5 files."); },
+       "is not a floppack Log: line 22 should be a file line: a tab, a name field of 12 "
+       "characters, ': ' and clusters, but reads '27 clusters (100%) used on this floppy.'" +
+           asWritten},
+      {"floppies out of order", [&] { return WithLine(log, 24, "Floppy 3: 7 files."); },
+       "is not a floppack Log: line 24 should be 'Floppy 2: N files.', but reads 'Floppy 3: 7 "
+       "files.'" +
+           asWritten},
+      {"a last report line with another count",
+       [&] { return WithLine(log, 57, "This optimized ordering needs 4 floppies; optimal is 5"); },
+       "is not a floppack Log: line 57 should be the report's last line, 'This ... ordering "
+       "needs N floppies; optimal is B', with the title and count of its first line, but reads "
+       "'This optimized ordering needs 4 floppies; optimal is 5'" +
+           asWritten},
+      {"another start time at the end",
+       [&] { return WithLine(log, 59, "Start time:\t12:00:00.01"); },
+       "is not a floppack Log: line 59 should be 'Start time:\\t' and the start time of line 1, "
+       "but reads 'Start time:\\t12:00:00.01'" +
+           asWritten},
+      {"text after the stop line", [&] { return log + "C:\\>\r\n"; },
+       "goes on after its closing 'Stop time:' line (line 61)" + asWritten},
+      {"no report at all", [&] { return WithoutLines(log, 15, 57); },
+       "holds no report (no line 'The ... ordering needs N floppies.' followed by 'Score is "
+       "S'); use the Log of a floppack run that ran to its end"},
+      {"a cluster size of 0", [&] { return WithLine(log, 8, "ClusterSize     =\t0"); },
+       "is not a floppack Log: line 8 should be 'ClusterSize     =\\t' and a number, but reads "
+       "'ClusterSize     =\\t0'" +
+           asWritten},
+      {"more room on floppy 1 than a floppy has",
+       [&] { return WithLine(log, 10, "InitClusters    =\t41"); },
+       "is not a floppack Log: line 10 should be 'InitClusters    =\\t' and a number of at most "
+       "ClustersPerDisk, but reads 'InitClusters    =\\t41'" +
+           asWritten},
+      {"a file of more clusters than a floppy",
+       [&] { return WithLine(log, 18, "\tF01.DAT     : 41"); },
+       "is not a floppack Log: line 18 should be a file line: a tab, a name field of 12 "
+       "characters, ': ' and clusters, but reads '\\tF01.DAT     : 41'" +
+           asWritten},
+      {"not a Log", [] { return std::string("PK\x03\x04\r\n", 6); },
+       "is not a floppack Log: line 1 should be 'Start time:\\t' and a time, but reads "
+       "'PK\\x03\\x04'" +
+           asWritten},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    LogPlan plan;
+    std::string problem;
+    EXPECT_FALSE(ParseLog(c.Make(), &plan, &problem));
+    EXPECT_EQ(problem, c.Problem);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// floppack-write's refusals end to end: a changed directory, a Log that is cut short or ends in a
+// run-time error, a plan that a format cannot hold (root directory, clusters), a geometry of no
+// preset without --format, mtools missing. Each says what is wrong, exits with its own status and
+// writes nothing: no image directory, no temporary, nothing new where it ran.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+#include "tests/writer_test_support.h"
+
+namespace {
+
+const std::string Bytes = "0123456789abcdef\r\n\x1a";
+
+const std::string Replan =
+    "nothing was written; plan again with floppack, or put the files back as they were planned\n";
+
+// A small planned directory: three main files and one initial file, all on one 720K floppy.
+std::string Plan(const TempDir& dir) {
+  MakeFixture(dir, {{"D/A.DAT", 3000, Bytes},
+                    {"D/B.DAT", 5000, Bytes},
+                    {"D/C.DAT", 100000, ""},
+                    {"I/IO.SYS", 2000, Bytes}});
+  return PlanWithFloppack(dir.Path(), {"D", "*.*", "A", "I", "*.SYS"}, "720K");
+}
+
+// Runs the writer in `dir` and checks that it wrote nothing at all: nothing new in `dir`, no
+// temporary left, nothing on standard output.
+RunResult RunRefusedIn(const TempDir& dir, const std::vector<std::string>& args,
+                       RunOptions options = {}) {
+  TempDir temporaries;
+  std::vector<std::string> before = DirectoryNames(dir.Path());
+  options.Cwd = dir.Path();
+  options.Env["TMPDIR"] = temporaries.Path();
+  RunResult run = RunWriter(args, options);
+  EXPECT_EQ(DirectoryNames(dir.Path()), before) << "the writer left something behind";
+  EXPECT_EQ(DirectoryNames(temporaries.Path()), std::vector<std::string>{});
+  EXPECT_EQ(run.Out, "");
+  return run;
+}
+
+class WriterRefusal : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(Mtool("mdir").empty());
+    log_ = Plan(dir_);
+    ASSERT_EQ(ReportFloppies(log_).size(), 1u);
+  }
+  RunResult RunRefused(const std::vector<std::string>& args, RunOptions options = {}) {
+    return RunRefusedIn(dir_, args, options);
+  }
+
+  TempDir dir_;
+  std::string log_;
+};
+
+TEST_F(WriterRefusal, ChangedDirectoriesAreRefusedSayingWhatDiffers) {
+  const struct {
+    const char* About;
+    std::function<void(const TempDir&)> Change;
+    std::string Err;
+  } cases[] = {
+      {"a planned file missing", [](const TempDir& d) { unlink((d / "D/B.DAT").c_str()); },
+       "floppack-write: 'B.DAT', planned for floppy 1, is missing: no file matching 'D\\*.*' has "
+       "that DOS name\n"},
+      {"an extra matching file", [](const TempDir& d) { WriteFile(d / "D/new.dat", "x"); },
+       "floppack-write: 'D/new.dat' (DOS name 'new.dat', 1 cluster) matches 'D\\*.*' but is not "
+       "in the Log's plan\n"},
+      {"another cluster count", [](const TempDir& d) { MakeSparseFile(d / "D/A.DAT", 5000); },
+       "floppack-write: 'D/A.DAT' (DOS name 'A.DAT', planned for floppy 1) now needs 5 clusters "
+       "of 1024 bytes, and the Log planned 3\n"},
+      {"an initial file grown", [](const TempDir& d) { MakeSparseFile(d / "I/IO.SYS", 4000); },
+       "floppack-write: the initial files matching 'I\\*.SYS' now take 4 clusters of 1024 bytes, "
+       "and the Log planned 2 (InitClusters 711 of 713)\n"},
+      {"a new initial file", [](const TempDir& d) { WriteFile(d / "I/MSDOS.SYS", "x"); },
+       "floppack-write: the initial files matching 'I\\*.SYS' now take 3 clusters of 1024 bytes, "
+       "and the Log planned 2 (InitClusters 711 of 713)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    TempDir dir;
+    Plan(dir);
+    c.Change(dir);
+    RunResult run = RunRefusedIn(dir, {"run.log", "--images", "out"});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_EQ(run.Err, c.Err +
+                           "floppack-write: the directories no longer match the Log "
+                           "'run.log' (1 difference); " +
+                           Replan);
+  }
+}
+
+TEST_F(WriterRefusal, EveryDifferenceIsNamedInTheOrderOfTheReport) {
+  unlink((dir_ / "D/A.DAT").c_str());
+  WriteFile(dir_ / "D/Z.DAT", "z");
+  MakeSparseFile(dir_ / "D/C.DAT", 200000);
+  std::string expected;
+  std::vector<std::vector<std::string>> report = ReportFloppies(log_);
+  for (const std::string& name : report[0]) {
+    if (name == "A.DAT") {
+      expected +=
+          "floppack-write: 'A.DAT', planned for floppy 1, is missing: no file matching "
+          "'D\\*.*' has that DOS name\n";
+    } else if (name == "C.DAT") {
+      expected +=
+          "floppack-write: 'D/C.DAT' (DOS name 'C.DAT', planned for floppy 1) now needs "
+          "196 clusters of 1024 bytes, and the Log planned 98\n";
+    }
+  }
+  RunResult run = RunRefused({"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Err,
+            expected +
+                "floppack-write: 'D/Z.DAT' (DOS name 'Z.DAT', 1 cluster) matches 'D\\*.*' but is "
+                "not in the Log's plan\n"
+                "floppack-write: the directories no longer match the Log 'run.log' (3 "
+                "differences); " +
+                Replan);
+}
+
+// New bytes within the same clusters leave the plan as it was: the image holds the new bytes.
+TEST_F(WriterRefusal, ContentThatKeepsItsClustersIsNoDifference) {
+  WriteFile(dir_ / "D/A.DAT", std::string(2900, 'n'));
+  RunOptions options;
+  options.Cwd = dir_.Path();
+  RunResult run = RunWriter({"run.log", "--images", "out"}, options);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(ImageFile(dir_ / "out/floppy-01.img", "A.DAT") == std::string(2900, 'n'));
+}
+
+TEST_F(WriterRefusal, LogsThatAreNotCompleteAreRefused) {
+  std::vector<std::string> lines = LogLines(log_);
+  std::string withoutStop;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) withoutStop += lines[i] + "\r\n";
+
+  // A run with its Log on standard output, stopped by a file larger than a floppy.
+  MakeSparseFile(dir_ / "E/BIG.DAT", 800000);
+  RunOptions floppack;
+  floppack.Cwd = dir_.Path();
+  floppack.Env["FLOPPACK_DRIVE_A"] = "720K";
+  floppack.Env["FLOPPACK_CLOCK"] = "10:20:30.40";
+  RunResult stopped = RunProgram(FloppackBinary(), {"E", "*.*", "A"}, floppack);
+  ASSERT_EQ(stopped.Status, 201);
+
+  const struct {
+    const char* About;
+    std::string Log;
+    std::string Err;
+  } cases[] = {
+      {"cut short before its stop line", withoutStop,
+       "floppack-write: the Log 'broken.log' is cut short: it ends after line " +
+           std::to_string(lines.size() - 1) +
+           ", before its closing 'Stop time:' line; use the whole Log of a run that ran to its "
+           "end\n"},
+      {"cut short in its report", log_.substr(0, log_.find("Floppy 1: ") + 12),
+       "floppack-write: the Log 'broken.log' is cut short: it ends inside line 17, in the report "
+       "of floppy 1; use the whole Log of a run that ran to its end\n"},
+      {"ending in a run-time error", stopped.Out,
+       "floppack-write: the Log 'broken.log' ends in 'Runtime error 201 at 0002:0002.': floppack "
+       "stopped before its plan was complete; fix what it reported and run it again\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    WriteFile(dir_ / "broken.log", c.Log);
+    RunResult run = RunRefused({"broken.log", "--images", "out"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, c.Err);
+  }
+  RunResult run = RunRefused({"missing.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot read the Log 'missing.log': No such file or "
+            "directory; name the Log file that floppack wrote\n");
+}
+
+// 720K has 112 root-directory entries; floppy 1's initial files take theirs too.
+TEST(WriterRefusalOfPlans, FloppiesNeedingMoreRootEntriesThanTheFormatHasAreRefused) {
+  ASSERT_FALSE(Mtool("mdir").empty());
+  TempDir many;
+  std::vector<FixtureFile> files = {{"I/IO.SYS", 100, ""}, {"I/MSDOS.SYS", 100, ""}};
+  for (int i = 0; i < 111; ++i) files.push_back({"D/F" + std::to_string(i) + ".DAT", 100, ""});
+  MakeFixture(many, files);
+  std::string log = PlanWithFloppack(many.Path(), {"D", "*.*", "A", "I", "*.SYS"}, "720K");
+  ASSERT_EQ(ReportFloppies(log).size(), 1u);
+  RunResult run = RunRefusedIn(many, {"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Err,
+            "floppack-write: floppy 1 of 1: its 113 files need as many root-directory entries, "
+            "and a 720K floppy has 112\n"
+            "floppack-write: the plan of the Log 'run.log' cannot be written on 720K floppies (1 "
+            "problem); nothing was written; plan again so that no floppy holds more than the "
+            "format does, or rename the files named\n");
+
+  unlink((many / "D/F0.DAT").c_str());
+  log = PlanWithFloppack(many.Path(), {"D", "*.*", "A", "I", "*.SYS"}, "720K");
+  RunOptions options;
+  options.Cwd = many.Path();
+  run = RunWriter({"run.log", "--images", "out"}, options);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ImageListing(many / "out/floppy-01.img").size(), 112u);
+}
+
+TEST(WriterRefusalOfPlans, AGeometryOfNoPresetNeedsAFormatThatHoldsEveryFloppy) {
+  ASSERT_FALSE(Mtool("mdir").empty());
+  TempDir custom;
+  MakeFixture(custom,
+              {{"D/A.DAT", 300000, Bytes}, {"D/B.DAT", 200000, ""}, {"D/C.DAT", 250000, Bytes}});
+  std::string log = PlanWithFloppack(custom.Path(), {"D", "*.*", "A"}, "2,512,500");
+  ASSERT_EQ(ReportFloppies(log).size(), 2u);
+
+  RunResult run = RunRefusedIn(custom, {"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Err,
+            "floppack-write: the Log 'run.log' plans floppies of 500 clusters of 1024 "
+            "bytes, which is none of the formats 160K 180K 320K 360K 720K 1.2M 1.44M "
+            "2.88M; name the format to write with --format\n");
+
+  // Floppy 1 holds two of the three files, 441 or 489 clusters: more than a 360K floppy's 354.
+  std::vector<std::vector<std::string>> report = ReportFloppies(log);
+  std::string sum = LogLines(log)[17 + report[0].size()];
+  ASSERT_NE(sum.find(" clusters ("), std::string::npos) << sum;
+  run = RunRefusedIn(custom, {"run.log", "--images", "out", "--format", "360K"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1),
+            "floppack-write: floppy 1 of 2: its files take " + sum.substr(0, sum.find(' ')) +
+                " clusters of 1024 bytes, and a 360K floppy has 354\n");
+
+  RunOptions options;
+  options.Cwd = custom.Path();
+  run = RunWriter({"run.log", "--images", "out", "--format", "720K"}, options);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const std::string last = report[1][0];
+  EXPECT_TRUE(ImageFile(custom / "out/floppy-02.img", last) == ReadFile(custom / ("D/" + last)))
+      << last;
+}
+
+TEST_F(WriterRefusal, MissingMtoolsNamesThePackage) {
+  TempDir bin;
+  RunOptions options;
+  options.Env["PATH"] = bin.Path();
+  RunResult run = RunRefused({"run.log", "--images", "out"}, options);
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot find 'mformat' on the PATH: mtools is not "
+            "installed; install it with 'apt-get install mtools'\n");
+
+  ASSERT_EQ(symlink(Mtool("mformat").c_str(), (bin / "mformat").c_str()), 0);
+  run = RunRefused({"run.log", "--images", "out"}, options);
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot find 'mcopy' on the PATH: mtools is not installed; "
+            "install it with 'apt-get install mtools'\n");
+}
+
+TEST_F(WriterRefusal, CommandLineMistakesAreRefused) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {{"run.log"},
+       "floppack-write: name either '--images DIR' or '--device PATH'; see floppack-write "
+       "--help\n"},
+      {{"run.log", "--images", "out", "--base", "nowhere"},
+       "floppack-write: 'nowhere' is not a directory; name the directory floppack ran in with "
+       "--base\n"},
+      {{"run.log", "--device", "nodevice"},
+       "floppack-write: cannot write floppies to 'nodevice': No such file or directory; name the "
+       "floppy drive with --device\n"},
+      {{"run.log", "--device", "D"},
+       "floppack-write: cannot write floppies to 'D': it is neither a block device nor a regular "
+       "file; name the floppy drive with --device\n"},
+      {{"-", "--device", "run.log"},
+       "floppack-write: the Log comes from standard input, and without a terminal so would the "
+       "answers to the prompts of --device; name the Log file instead of '-'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + (c.Args.size() > 1 ? c.Args[1] : ""));
+    RunResult run = RunRefused(c.Args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, c.Err);
+  }
+}
+
+TEST_F(WriterRefusal, ManyDifferencesAreCountedAfterTheFirstTwenty) {
+  for (int i = 0; i < 25; ++i) WriteFile(dir_ / ("D/X" + std::to_string(i + 10) + ".DAT"), "x");
+  RunResult run = RunRefused({"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 3);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = run.Err.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(run.Err.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[0],
+            "floppack-write: 'D/X10.DAT' (DOS name 'X10.DAT', 1 cluster) matches 'D\\*.*' but is "
+            "not in the Log's plan");
+  EXPECT_EQ(lines[20], "floppack-write: ... and 5 more");
+  EXPECT_EQ(lines[21],
+            "floppack-write: the directories no longer match the Log 'run.log' (25 differences); "
+            "nothing was written; plan again with floppack, or put the files back as they were "
+            "planned");
+}
+
+// Failures while writing: nothing under a final name, no temporary, and an image directory the
+// run created is gone again.
+TEST_F(WriterRefusal, AFailedImageLeavesNothingBehind) {
+  const struct {
+    const char* About;
+    const char* Fake;    // the mtools program replaced
+    const char* Script;  // what it does instead
+    std::string Err;     // the sentence, up to the temporary's random part
+    std::string End;     // and after it
+  } cases[] = {
+      {"mcopy fails", "mcopy", "#!/bin/sh\necho 'mcopy: Disk full' >&2\nexit 1\n",
+       "floppack-write: floppy 1 of 1 cannot be written: 'mcopy' failed to copy 'I/IO.SYS' into "
+       "'out/.floppy-01.img.",
+       "' (status 1): mcopy: Disk full; fix that and run floppack-write again\n"},
+      {"mtype reads back other bytes", "mtype", "#!/bin/sh\necho other\n",
+       "floppack-write: floppy 1 of 1 cannot be written: 'IO.SYS' in 'out/.floppy-01.img.",
+       "' differs from its source 'I/IO.SYS' (6 bytes read back, 2000 in the source); fix that "
+       "and run floppack-write again\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    TempDir bin;
+    for (const char* tool : {"mformat", "mcopy", "mdir", "mtype", "mshortname"}) {
+      if (std::string(tool) == c.Fake) {
+        WriteFile(bin / tool, c.Script);
+        chmod((bin / tool).c_str(), 0755);
+      } else {
+        ASSERT_EQ(symlink(Mtool(tool).c_str(), (bin / tool).c_str()), 0);
+      }
+    }
+    RunOptions options;
+    options.Env["PATH"] = bin.Path();
+    RunResult run = RunRefused({"run.log", "--images", "out"}, options);
+    EXPECT_EQ(run.Status, 6);
+    EXPECT_EQ(run.Err.substr(0, c.Err.size()), c.Err);
+    ASSERT_GE(run.Err.size(), c.End.size());
+    EXPECT_EQ(run.Err.substr(run.Err.size() - c.End.size()), c.End);
+  }
+}
+
+TEST_F(WriterRefusal, AnImagePlaceThatCannotTakeImagesIsRefused) {
+  WriteFile(dir_ / "file", "not a directory");
+  RunResult run = RunRefused({"run.log", "--images", "file"});
+  EXPECT_EQ(run.Status, 6);
+  EXPECT_EQ(run.Err,
+            "floppack-write: cannot use 'file' for the images: it is not a directory; "
+            "name a directory that can be created or written with --images\n");
+  ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((dir_ / "out/floppy-01.img").c_str(), 0777), 0);
+  run = RunRefused({"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 6);
+  EXPECT_EQ(run.Err,
+            "floppack-write: 'out/floppy-01.img' is a directory, so the image of floppy "
+            "1 cannot take its name; move it away, or name another directory with "
+            "--images\n");
+  EXPECT_EQ(DirectoryNames(dir_ / "out"), std::vector<std::string>{"floppy-01.img"});
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Helpers of the floppack-write tests: a directory of files to plan (sparse ones and ones with
+// real bytes), a floppack run over it with a fixed clock, runs of the built writer without a
+// terminal, and readings of the images it made: with mtools (listing, contents), and the root
+// directory's raw entries read straight from the image, to see exactly what DOS sees.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+// One file of a fixture. An empty Content means a sparse file of Size zero bytes; otherwise the
+// file holds Content repeated and cut to Size.
+struct FixtureFile {
+  std::string Path;  // relative to the fixture's directory
+  uint64_t Size;
+  std::string Content;
+};
+
+void MakeFixture(const TempDir& dir, const std::vector<FixtureFile>& files);
+
+// Runs the built floppack in `cwd` with FLOPPACK_CLOCK fixed, the Log going to run.log
+// (log-file.nam is written), and FLOPPACK_DRIVE_A set to `drive`. Returns the Log's text.
+std::string PlanWithFloppack(const std::string& cwd, const std::vector<std::string>& args,
+                             const std::string& drive);
+
+// Runs a writer binary in its own session (so it never finds the developer's terminal).
+RunResult RunWriter(const std::vector<std::string>& args, RunOptions options);
+RunResult RunHookedWriter(const std::vector<std::string>& args, RunOptions options);
+
+// The path of an mtools program; fails the test when mtools is missing (run scripts/install-deps).
+std::string Mtool(const char* name);
+
+// What mdir lists (mdir -a -b), one name per element, "::/" taken off.
+std::vector<std::string> ImageListing(const std::string& image);
+// A file's bytes as mtype gives them.
+std::string ImageFile(const std::string& image, const std::string& name);
+
+// The used entries of the image's root directory, read from the image itself: the 11 name bytes
+// of each, and its attribute byte (0x0F marks a long-name entry).
+struct RawEntry {
+  std::string Name11;
+  uint8_t Attributes;
+};
+std::vector<RawEntry> RootEntries(const std::string& image);
+// "README.TXT" as its 11 directory bytes, "README  TXT".
+std::string Name11(const std::string& dosName);
+
+// The report of a Log: for each floppy its files' names, as the file lines give them.
+std::vector<std::vector<std::string>> ReportFloppies(const std::string& log);
+
+// Every name in a directory, sorted ("." and ".." left out).
+std::vector<std::string> DirectoryNames(const std::string& path);

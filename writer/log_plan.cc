@@ -1,0 +1,421 @@
+#include "writer/log_plan.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/dos_names.h"
+#include "writer/text.h"
+
+namespace {
+
+using Text = std::string_view;
+
+constexpr const char* UseWholeLog = "use the Log exactly as floppack wrote it";
+
+struct Lines {
+  std::vector<Text> Items;  // without their line ends
+  bool Unfinished;          // the text goes on after its last line end
+};
+
+Lines SplitLines(const std::string& text) {
+  Lines lines{{}, false};
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.Unfinished = true;
+      break;
+    }
+    size_t length = end - start;
+    if (length > 0 && text[end - 1] == '\r') --length;
+    lines.Items.push_back(Text(text).substr(start, length));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A line as a message shows it: control characters escaped, long ones cut.
+std::string Quote(Text line) {
+  constexpr size_t Shown = 72;
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (out.size() >= Shown) {
+      out += "...";
+      break;
+    }
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c < 32 || c == 127) {
+      out += Printed("\\x%02X", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool TakePrefix(Text* line, Text prefix) {
+  if (line->substr(0, prefix.size()) != prefix) return false;
+  line->remove_prefix(prefix.size());
+  return true;
+}
+
+bool TakeSuffix(Text* line, Text suffix) {
+  if (line->size() < suffix.size() || line->substr(line->size() - suffix.size()) != suffix) {
+    return false;
+  }
+  line->remove_suffix(suffix.size());
+  return true;
+}
+
+// Decimal digits only, at most `max`.
+bool ReadNumber(Text text, uint64_t max, uint64_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > max) return false;
+  *value = v;
+  return true;
+}
+
+// Takes the leading digits of `line` as a number of at most `max`.
+bool TakeNumber(Text* line, uint64_t max, uint64_t* value) {
+  size_t n = 0;
+  while (n < line->size() && (*line)[n] >= '0' && (*line)[n] <= '9') ++n;
+  if (!ReadNumber(line->substr(0, n), max, value)) return false;
+  line->remove_prefix(n);
+  return true;
+}
+
+bool IsStamp(Text text) {
+  if (text.size() != 11) return false;
+  for (size_t i = 0; i < 11; ++i) {
+    char expected = i == 2 || i == 5 ? ':' : i == 8 ? '.' : '0';
+    if (expected == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != expected) return false;
+  }
+  return true;
+}
+
+// "The " title " ordering needs " N " floppies."
+bool ReadTitleLine(Text line, Text* title, uint64_t* floppies) {
+  if (!TakePrefix(&line, "The ") || !TakeSuffix(&line, " floppies.")) return false;
+  size_t at = line.rfind(" ordering needs ");
+  if (at == Text::npos || at == 0) return false;
+  *title = line.substr(0, at);
+  return ReadNumber(line.substr(at + 16), 65535, floppies);
+}
+
+bool IsScoreLine(Text line) {
+  uint64_t score;
+  return TakePrefix(&line, "Score is ") && ReadNumber(line, 1000000, &score);
+}
+
+// "Runtime error NNN at SSSS:OOOO." anywhere in the text: floppack stopped there.
+bool FindRunError(const std::string& text, std::string* message) {
+  for (size_t at = text.find("Runtime error "); at != std::string::npos;
+       at = text.find("Runtime error ", at + 1)) {
+    Text rest = Text(text).substr(at);
+    if (rest.size() < 31) continue;
+    bool form = true;
+    for (size_t i = 14; i < 31; ++i) {
+      char c = rest[i];
+      bool digit = c >= '0' && c <= '9';
+      bool hex = digit || (c >= 'A' && c <= 'F');
+      if (i < 17) {
+        form = form && digit;
+      } else if (i < 21) {
+        form = form && c == " at "[i - 17];
+      } else if (i == 25) {
+        form = form && c == ':';
+      } else if (i == 30) {
+        form = form && c == '.';
+      } else {
+        form = form && hex;
+      }
+    }
+    if (form) {
+      *message = std::string(rest.substr(0, 31));
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Reader {
+  const Lines& In;
+  size_t Next;  // index of the next line
+  std::string* Problem;
+
+  bool AtEnd() const { return Next >= In.Items.size(); }
+  size_t LineNumber() const { return Next + 1; }
+
+  bool CutShort(const char* where) {
+    *Problem = Printed(
+        "is cut short: it ends %s line %zu, %s; use the whole Log of a run that "
+        "ran to its end",
+        In.Unfinished ? "inside" : "after", In.Unfinished ? Next + 1 : Next, where);
+    return false;
+  }
+
+  bool Wrong(const std::string& expected) {
+    *Problem = Printed("is not a floppack Log: line %zu should be %s, but reads '%s'; %s", Next + 1,
+                       expected.c_str(), Quote(In.Items[Next]).c_str(), UseWholeLog);
+    return false;
+  }
+
+  bool Inconsistent(const std::string& what) {
+    *Problem = "does not agree with itself: " + what + "; " + UseWholeLog;
+    return false;
+  }
+
+  // The next line with `prefix` taken off, into `rest`.
+  bool Expect(Text prefix, const char* where, const std::string& expected, Text* rest) {
+    if (AtEnd()) return CutShort(where);
+    Text line = In.Items[Next];
+    if (!TakePrefix(&line, prefix)) return Wrong(expected);
+    *rest = line;
+    return true;
+  }
+
+  bool ExpectEmpty(const char* where) {
+    if (AtEnd()) return CutShort(where);
+    if (!In.Items[Next].empty()) return Wrong("empty");
+    ++Next;
+    return true;
+  }
+};
+
+bool ReadTextSetting(Reader* r, Text label, size_t minimum, size_t maximum, std::string* value) {
+  std::string expected = "'" + Quote(label) + "' and the setting";
+  Text rest;
+  if (!r->Expect(label, "in its settings header", expected, &rest)) return false;
+  if (rest.size() < minimum || rest.size() > maximum) return r->Wrong(expected);
+  *value = std::string(rest);
+  ++r->Next;
+  return true;
+}
+
+bool ReadNumberSetting(Reader* r, Text label, uint64_t minimum, uint16_t* value) {
+  std::string expected = "'" + Quote(label) + "' and a number";
+  Text rest;
+  uint64_t v;
+  if (!r->Expect(label, "in its settings header", expected, &rest)) return false;
+  if (!ReadNumber(rest, 65535, &v) || v < minimum) return r->Wrong(expected);
+  *value = static_cast<uint16_t>(v);
+  ++r->Next;
+  return true;
+}
+
+bool ReadHeader(Reader* r, LogPlan* plan, uint64_t* totalClusters, uint64_t* totalFiles) {
+  const char* header = "in its settings header";
+  Text rest;
+  if (!r->Expect("Start time:\t", header, "'Start time:\\t' and a time", &rest)) return false;
+  if (!IsStamp(rest)) return r->Wrong("'Start time:\\t' and a time");
+  plan->StartStamp = std::string(rest);
+  ++r->Next;
+  if (!ReadTextSetting(r, "MainPath = \t", 1, 128, &plan->MainPath) ||
+      !ReadTextSetting(r, "InitPath = \t", 0, 128, &plan->InitPath) || !r->ExpectEmpty(header) ||
+      !ReadTextSetting(r, "MainMask = \t", 1, 12, &plan->MainMask) ||
+      !ReadTextSetting(r, "InitMask = \t", 0, 12, &plan->InitMask) || !r->ExpectEmpty(header) ||
+      !ReadNumberSetting(r, "ClusterSize     =\t", 1, &plan->ClusterSize) ||
+      !ReadNumberSetting(r, "ClustersPerDisk =\t", 1, &plan->ClustersPerDisk)) {
+    return false;
+  }
+  if (!ReadNumberSetting(r, "InitClusters    =\t", 0, &plan->InitClusters)) return false;
+  if (plan->InitClusters > plan->ClustersPerDisk) {
+    --r->Next;
+    return r->Wrong("'InitClusters    =\\t' and a number of at most ClustersPerDisk");
+  }
+  if (plan->InitPath.empty() && plan->InitClusters != plan->ClustersPerDisk) {
+    --r->Next;
+    return r->Wrong("'InitClusters    =\\t' and ClustersPerDisk, as InitPath is empty");
+  }
+  if (!r->ExpectEmpty(header)) return false;
+  const char* summary = "the summary line 'T clusters in N files: F floppies is optimal.'";
+  if (r->AtEnd()) return r->CutShort("before its summary line");
+  Text line = r->In.Items[r->Next];
+  uint64_t optimal;
+  if (!TakeNumber(&line, 0x7FFFFFFF, totalClusters) || !TakePrefix(&line, " clusters in ") ||
+      !TakeNumber(&line, 65535, totalFiles) || !TakePrefix(&line, " files: ") ||
+      !TakeNumber(&line, 65535, &optimal) || line != " floppies is optimal.") {
+    return r->Wrong(summary);
+  }
+  ++r->Next;
+  return r->ExpectEmpty("after its summary line");
+}
+
+// The report begins at the last title line that a score line follows: whatever a planner writes
+// before it (generation lines, lines of its own) is passed over.
+bool FindReport(Reader* r) {
+  size_t found = 0;
+  for (size_t i = r->Next; i + 1 < r->In.Items.size(); ++i) {
+    Text title;
+    uint64_t floppies;
+    if (ReadTitleLine(r->In.Items[i], &title, &floppies) && IsScoreLine(r->In.Items[i + 1])) {
+      found = i;
+    }
+  }
+  if (found == 0) {
+    const std::vector<Text>& items = r->In.Items;
+    Text last = items.empty() ? Text() : items.back();
+    if (!r->In.Unfinished && TakePrefix(&last, "Stop time:\t")) {
+      *r->Problem =
+          "holds no report (no line 'The ... ordering needs N floppies.' followed by 'Score is "
+          "S'); use the Log of a floppack run that ran to its end";
+      return false;
+    }
+    r->Next = items.size();
+    return r->CutShort("before its report");
+  }
+  r->Next = found;
+  return true;
+}
+
+bool ReadFloppy(Reader* r, size_t k, const LogPlan& plan, std::vector<PlannedFile>* files) {
+  std::string where = Printed("in the report of floppy %zu", k);
+  std::string header = Printed("'Floppy %zu: N files.'", k);
+  if (r->AtEnd()) return r->CutShort(where.c_str());
+  Text line = r->In.Items[r->Next];
+  uint64_t number, count;
+  if (!TakePrefix(&line, "Floppy ") || !TakeNumber(&line, 65535, &number) || number != k ||
+      !TakePrefix(&line, ": ") || !TakeNumber(&line, 65535, &count) || line != " files.") {
+    return r->Wrong(header);
+  }
+  ++r->Next;
+  uint64_t sum = 0;
+  for (uint64_t j = 0; j < count; ++j) {
+    if (r->AtEnd()) return r->CutShort(where.c_str());
+    line = r->In.Items[r->Next];
+    const char* fileLine = "a file line: a tab, a name field of 12 characters, ': ' and clusters";
+    uint64_t clusters;
+    if (line.size() < 16 || line[0] != '\t' || line.substr(13, 2) != ": " ||
+        !ReadNumber(line.substr(15), plan.ClustersPerDisk, &clusters) || clusters == 0) {
+      return r->Wrong(fileLine);
+    }
+    Text name = line.substr(1, 12);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!IsValidShortName(name.data(), name.size())) return r->Wrong(fileLine);
+    files->push_back(PlannedFile{std::string(name), static_cast<uint16_t>(clusters)});
+    sum += clusters;
+    ++r->Next;
+  }
+  if (r->AtEnd()) return r->CutShort(where.c_str());
+  line = r->In.Items[r->Next];
+  uint64_t said, percentage;
+  if (!TakeNumber(&line, 0xFFFFFFFF, &said) || !TakePrefix(&line, " clusters (") ||
+      !TakeNumber(&line, 100, &percentage) || line != "%) used on this floppy.") {
+    return r->Wrong(count == 0 ? "the floppy's sum line 'N clusters (P%) used on this floppy.'"
+                               : "another file line or the floppy's sum line");
+  }
+  if (said != sum) {
+    return r->Inconsistent(
+        Printed("the files of floppy %zu add up to %llu clusters, and line %zu "
+                "says %llu",
+                k, static_cast<unsigned long long>(sum), r->LineNumber(),
+                static_cast<unsigned long long>(said)));
+  }
+  ++r->Next;
+  return r->ExpectEmpty(where.c_str());
+}
+
+bool ReadReport(Reader* r, LogPlan* plan) {
+  Text title;
+  uint64_t floppies;
+  ReadTitleLine(r->In.Items[r->Next], &title, &floppies);
+  plan->Title = std::string(title);
+  r->Next += 2;  // the title and score lines, found by FindReport
+  if (floppies == 0) {
+    r->Next -= 2;
+    return r->Wrong("a title line of at least 1 floppy");
+  }
+  plan->Floppies.resize(floppies);
+  for (size_t k = 1; k <= floppies; ++k) {
+    if (!ReadFloppy(r, k, *plan, &plan->Floppies[k - 1])) return false;
+  }
+  const char* closing = "before its closing lines";
+  if (r->AtEnd()) return r->CutShort(closing);
+  Text line = r->In.Items[r->Next];
+  uint64_t again, optimal;
+  if (!TakePrefix(&line, "This ") || !TakePrefix(&line, title) ||
+      !TakePrefix(&line, " ordering needs ") || !TakeNumber(&line, 65535, &again) ||
+      again != floppies || !TakePrefix(&line, " floppies; optimal is ") ||
+      !ReadNumber(line, 65535, &optimal)) {
+    return r->Wrong(
+        "the report's last line, 'This ... ordering needs N floppies; optimal is B', "
+        "with the title and count of its first line");
+  }
+  ++r->Next;
+  if (!r->ExpectEmpty(closing)) return false;
+  Text rest;
+  if (!r->Expect("Start time:\t", closing, "'Start time:\\t' and the start time of line 1",
+                 &rest)) {
+    return false;
+  }
+  if (rest != plan->StartStamp) return r->Wrong("'Start time:\\t' and the start time of line 1");
+  ++r->Next;
+  if (!r->Expect("Stop time:\t", "before its closing 'Stop time:' line",
+                 "'Stop time:\\t' and a time", &rest)) {
+    return false;
+  }
+  if (!IsStamp(rest)) return r->Wrong("'Stop time:\\t' and a time");
+  ++r->Next;
+  if (!r->AtEnd() || r->In.Unfinished) {
+    *r->Problem = Printed("goes on after its closing 'Stop time:' line (line %zu); %s", r->Next + 1,
+                          UseWholeLog);
+    return false;
+  }
+  return true;
+}
+
+bool CheckTotals(Reader* r, const LogPlan& plan, uint64_t totalClusters, uint64_t totalFiles) {
+  std::unordered_set<std::string> seen;
+  uint64_t files = 0, clusters = 0;
+  for (const std::vector<PlannedFile>& floppy : plan.Floppies) {
+    for (const PlannedFile& file : floppy) {
+      if (!seen.insert(file.Name).second) {
+        return r->Inconsistent("its report plans '" + file.Name + "' twice");
+      }
+      ++files;
+      clusters += file.Clusters;
+    }
+  }
+  if (files != totalFiles) {
+    return r->Inconsistent(Printed(
+        "its report plans %llu files, and its summary line (line 12) "
+        "counts %llu",
+        static_cast<unsigned long long>(files), static_cast<unsigned long long>(totalFiles)));
+  }
+  if (clusters != totalClusters) {
+    return r->Inconsistent(Printed(
+        "its report plans %llu clusters, and its summary line (line "
+        "12) counts %llu",
+        static_cast<unsigned long long>(clusters), static_cast<unsigned long long>(totalClusters)));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseLog(const std::string& text, LogPlan* plan, std::string* problem) {
+  std::string stop;
+  if (FindRunError(text, &stop)) {
+    *problem = "ends in '" + stop +
+               "': floppack stopped before its plan was complete; fix what it reported and run "
+               "it again";
+    return false;
+  }
+  Lines lines = SplitLines(text);
+  Reader reader{lines, 0, problem};
+  *plan = LogPlan{};
+  uint64_t totalClusters = 0, totalFiles = 0;
+  if (lines.Items.empty() && !lines.Unfinished) {
+    *problem = "is empty; name the Log that floppack wrote";
+    return false;
+  }
+  return ReadHeader(&reader, plan, &totalClusters, &totalFiles) && FindReport(&reader) &&
+         ReadReport(&reader, plan) && CheckTotals(&reader, *plan, totalClusters, totalFiles);
+}

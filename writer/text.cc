@@ -1,0 +1,21 @@
+#include "writer/text.h"
+
+#include <cstdio>
+
+std::string PrintedList(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+std::string Printed(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = PrintedList(format, args);
+  va_end(args);
+  return text;
+}
