@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef FLOPPACK_BINARY
-#error "FLOPPACK_BINARY must name the built floppack"
+#if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)
+#error "FLOPPACK_BINARY, FLOPPACK_HOOKED_BINARY and FLOPPACK_SANITIZERS must be defined"
 #endif
 
 namespace {
@@ -107,6 +107,7 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
   close(outPipe[1]);
   close(errPipe[1]);
   close(inPipe[0]);
+  if (options.OnStarted) options.OnStarted(pid);
   // Feed standard input in one go (small inputs only), then close it.
   signal(SIGPIPE, SIG_IGN);
   if (!options.Stdin.empty()) {
@@ -155,6 +156,8 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
 
 std::string FloppackBinary() { return FLOPPACK_BINARY; }
 std::string FloppackBestBinary() { return FLOPPACK_BEST_BINARY; }
+std::string HookedFloppackBinary() { return FLOPPACK_HOOKED_BINARY; }
+std::string Sanitizers() { return FLOPPACK_SANITIZERS; }
 
 std::vector<std::string> LogLines(const std::string& log) {
   std::vector<std::string> lines;

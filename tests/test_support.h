@@ -41,6 +41,7 @@ struct RunOptions {
                                            // (/usr/local/bin:/usr/bin:/bin unless given here)
   std::string Stdin;                       // fed to standard input
   std::function<void()> InChild;           // runs in the child before exec (limits, signals)
+  std::function<void(int pid)> OnStarted;  // runs in the parent once the child is started
   int TimeoutSeconds = 120;                // killed with SIGKILL afterwards
 };
 
@@ -54,9 +55,15 @@ struct RunResult {
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const RunOptions& options);
 
-// The built programs.
+// The built programs. The hooked one is floppack with a directory-search hook that changes a
+// directory between the two passes of its scan (tests/hooked_floppack.cc).
 std::string FloppackBinary();
 std::string FloppackBestBinary();
+std::string HookedFloppackBinary();
+
+// The sanitizers the tests and the programs were built with ("" for none): some limits and tools
+// (an address-space limit, valgrind) cannot work under them.
+std::string Sanitizers();
 
 // Reproducible draws for tests that sweep generated cases: Next(n) is in 0..n-1.
 struct SeededDraws {
