@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -70,8 +71,19 @@ void HoldError(TextFile* file, int hostError, const char* action) {
   file->FailedAction = action;
 }
 
+// A break that comes while a line of the Log is on its way out must not end the run before the
+// write returns: only then is it known which bytes reached the Log, and a break handled in
+// between would write them a second time. The handler leaves such a break pending; the write
+// finishes the line and ends the run.
+volatile sig_atomic_t InLogWrite = 0;
+volatile sig_atomic_t BreakPending = 0;
+
+[[noreturn]] void EndForBreak();
+
 // Writes the pending line through; a failure is held.
 void FlushLine(TextFile* file) {
+  InLogWrite = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   size_t done = 0;
   while (done < file->Pending && file->HeldError == 0) {
     ssize_t n = write(file->Handle, file->Line + done, file->Pending - done);
@@ -85,6 +97,10 @@ void FlushLine(TextFile* file) {
     }
   }
   file->Pending = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  InLogWrite = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (BreakPending) EndForBreak();
 }
 
 // Closes the Log for a run-time error or a break: the unfinished line is written first.
@@ -100,15 +116,23 @@ void CloseOutputForExit() {
   file->Handle = -1;
 }
 
-void OnBreak(int) {
+void EndForBreak() {
   CloseOutputForExit();
   _exit(KeyboardBreak);
 }
 
+void OnBreak(int) {
+  if (InLogWrite) {
+    BreakPending = 1;
+    return;
+  }
+  EndForBreak();
+}
+
 void OnNewFailure() {
   RunError(HeapOverflow, Site::OutOfMemory,
-           "out of memory: a block for the directory search cannot be had; free memory or raise "
-           "the memory limit of the process");
+           "out of memory: a block of working memory cannot be had; free memory or raise the "
+           "memory limit of the process");
 }
 
 // Each "\" becomes "/", and the name is cut to its first 79 characters.
@@ -151,8 +175,10 @@ void RunError(uint16_t number, Site site, const char* format, ...) {
   int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
                              static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
   WriteAll(STDOUT_FILENO, message, static_cast<size_t>(length));
-  std::string line = std::string(TheProgramName) + ": " + sentence + "\n";
-  WriteAll(STDERR_FILENO, line.data(), line.size());
+  // No heap from here on: this may be the report of a heap that has run out.
+  char line[sizeof sentence + 64];
+  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
+  WriteAll(STDERR_FILENO, line, std::strlen(line));
   _exit(number);
 }
 
@@ -183,8 +209,10 @@ void StartPlatform() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  // A closed pipe is a failed write of the Log, held like any other.
+  // A closed pipe, or a file grown past the process's size limit, is a failed write of the Log,
+  // held like any other (EPIPE, EFBIG), not the end of the process.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnNewFailure);
 }
 

@@ -97,7 +97,9 @@ void* AllocateBlock(size_t bytes);
 void ReleaseBlock(void* block);
 
 // Installs the keyboard-break handling (SIGINT, SIGTERM: the Log is closed, exit 255, nothing
-// printed) and routes failed `new` through run-time error 203. Call once, first thing in main.
+// printed), makes a closed pipe and an exceeded file-size limit failed writes rather than the
+// end of the process, and routes failed `new` through run-time error 203. Call once, first thing
+// in main.
 void StartPlatform();
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,677 @@
+// Every way a whole run of the built floppack can fail, end to end: the message on standard
+// output, the sentence on standard error, the exit status and the Log's exact contents afterwards.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/platform.h"
+#include "tests/mini_json.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, uint64_t>>;
+using Env = std::map<std::string, std::string>;
+
+const char StartLine[] = "Start time:\t09:05:03.07\r\n";
+
+// The start line and the settings header of a run at 09:05:03.07.
+std::string Header(const std::string& mainPath, const std::string& mainMask,
+                   const std::string& initPath, const std::string& initMask, unsigned clusterSize,
+                   unsigned clustersPerDisk, unsigned initClusters) {
+  return std::string(StartLine) + "MainPath = \t" + mainPath + "\r\nInitPath = \t" + initPath +
+         "\r\n\r\nMainMask = \t" + mainMask + "\r\nInitMask = \t" + initMask +
+         "\r\n\r\nClusterSize     =\t" + std::to_string(clusterSize) +
+         "\r\nClustersPerDisk =\t" + std::to_string(clustersPerDisk) +
+         "\r\nInitClusters    =\t" + std::to_string(initClusters) + "\r\n\r\n";
+}
+
+struct Outcome {
+  RunResult result;
+  bool logExists = false;
+  std::string log;  // run.log's contents
+};
+
+// Runs `binary` in `dir` with the Log in run.log and the clock at 09:05:03.07 unless `env` says
+// otherwise.
+Outcome RunIn(const TempDir& dir, const std::vector<std::string>& args, Env env,
+              RunOptions options = {}, const std::string& binary = FloppackBinary()) {
+  if (!FileExists(dir / "log-file.nam")) WriteFile(dir / "log-file.nam", "run.log\r\n");
+  options.Cwd = dir.Path();
+  options.Env = std::move(env);
+  if (options.Env.count("FLOPPACK_CLOCK") == 0) options.Env["FLOPPACK_CLOCK"] = "09:05:03.07";
+  Outcome o;
+  o.result = RunProgram(binary, args, options);
+  o.logExists = FileExists(dir / "run.log");
+  o.log = ReadFile(dir / "run.log");
+  return o;
+}
+
+void MakeFiles(const TempDir& dir, const Files& files) {
+  for (const auto& [name, size] : files) MakeSparseFile(dir / name, size);
+}
+
+// The message of a run-time error, with the location digits left open.
+std::string MessagePattern(int status) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", status);
+  return text;
+}
+
+// The message of a run-time error raised at `site`.
+std::string MessageAt(int status, Site site) {
+  char text[64];
+  auto location = static_cast<uint32_t>(site);
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", status, location >> 16,
+                location & 0xFFFF);
+  return text;
+}
+
+// The run ended with run-time error `status`: the message alone on standard output and one
+// sentence, matching `sentence`, on standard error.
+void ExpectRunTimeError(const RunResult& r, int status, const std::string& sentence) {
+  EXPECT_EQ(r.Status, status);
+  EXPECT_TRUE(std::regex_match(r.Out, std::regex(MessagePattern(status)))) << r.Out;
+  EXPECT_TRUE(std::regex_match(r.Err, std::regex("floppack: [^\n]*\n"))) << r.Err;
+  EXPECT_TRUE(std::regex_search(r.Err, std::regex(sentence))) << r.Err;
+}
+
+struct FailureCase {
+  const char* what;
+  Files files;
+  std::vector<std::string> args;
+  Env env;
+  int status;
+  std::string sentence;  // a pattern the standard-error sentence must contain
+  std::string log;       // run.log afterwards, exactly
+};
+
+void RunCases(const std::vector<FailureCase>& cases) {
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeFiles(dir, c.files);
+    Outcome o = RunIn(dir, c.args, c.env);
+    ExpectRunTimeError(o.result, c.status, c.sentence);
+    EXPECT_TRUE(o.logExists);
+    EXPECT_EQ(o.log, c.log);
+  }
+}
+
+// A floppy of 5 clusters of 512 bytes: 2560 bytes.
+const Env Tiny = {{"FLOPPACK_DRIVE_A", "1,512,5"}};
+
+TEST(FailedRun, ParametersAndDriveLetters) {
+  const std::string fix = "run it as 'floppack MainPath MainMask Drive \\[InitPath \\[InitMask\\]\\]'";
+  const std::string notAB = "is neither A nor B; name drive A or B as the third parameter";
+  RunCases({
+      {"no parameters", {}, {}, {}, 201, fix, StartLine},
+      {"one parameter", {}, {"D"}, {}, 201, fix, StartLine},
+      {"two parameters", {}, {"D", "*.*"}, {}, 201, fix, StartLine},
+      {"drive C", {}, {"D", "*.*", "C"}, {}, 201, "drive 'C' " + notAB, StartLine},
+      {"drive 1", {}, {"D", "*.*", "1"}, {}, 201, "drive '1' " + notAB, StartLine},
+      {"drive :", {}, {"D", "*.*", ":"}, {}, 201, "drive ':' " + notAB, StartLine},
+  });
+}
+
+TEST(FailedRun, FilesLargerThanAFloppy) {
+  const std::string mainHeader = Header("D", "*.*", "", "", 512, 5, 5);
+  RunCases({
+      {"an initial file one byte larger than a floppy",
+       {{"D/A", 100}, {"I/BIG", 2561}},
+       {"D", "*.*", "A", "I", "*.*"},
+       Tiny,
+       201,
+       "file 'I/BIG' needs 6 clusters of 512 bytes, more than the 5 a floppy holds; leave it "
+       "out, or split it",
+       StartLine},
+      {"a main file one byte larger than a floppy",
+       {{"D/A", 100}, {"D/BIG", 2561}},
+       {"D", "*.*", "A"},
+       Tiny,
+       201,
+       "file 'D/BIG' needs 6 clusters of 512 bytes, more than the 5 a floppy holds",
+       mainHeader},
+      {"a main file of 4 GiB and a byte, not mistaken for a small one",
+       {{"D/HUGE", (4ull << 30) + 1}},
+       {"D", "*.*", "A"},
+       Tiny,
+       201,
+       "file 'D/HUGE' needs 8388609 clusters",
+       mainHeader},
+      {"initial files of more than a floppy together",
+       {{"D/A", 100}, {"I/P1", 1536}, {"I/P2", 1536}},
+       {"D", "*.*", "A", "I", "P*"},
+       Tiny,
+       201,
+       "the initial files 'P\\*' in 'I' take 6 clusters, more than the 5 of floppy 1; leave "
+       "some of them out",
+       StartLine},
+  });
+}
+
+TEST(FailedRun, FilesOfExactlyAFloppyAreAccepted) {
+  TempDir dir;
+  MakeFiles(dir, {{"D/A", 2560}, {"I/BOOT", 2560}});
+  Outcome o = RunIn(dir, {"D", "*.*", "A", "I", "*.*"}, Tiny);
+  EXPECT_EQ(o.result.Status, 0);
+  EXPECT_EQ(o.result.Out, "");
+  EXPECT_EQ(o.log.substr(0, Header("D", "*.*", "I", "*.*", 512, 5, 0).size()),
+            Header("D", "*.*", "I", "*.*", 512, 5, 0));
+  EXPECT_NE(o.log.find("5 clusters in 1 files: 2 floppies is optimal.\r\n"), std::string::npos);
+}
+
+// Files named F00000, F00001, ... of one byte each, made fast.
+void MakeManyFiles(const std::string& dir, int count) {
+  mkdir(dir.c_str(), 0755);
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/F%05d", i);
+    int fd = open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 1), 0);
+    close(fd);
+  }
+}
+
+TEST(FailedRun, MoreThan32757MatchingFiles) {
+  // One byte more than the SizeTable can hold stops the run after the header; at the limit the
+  // run completes (all on one floppy, so the first generation is perfect).
+  const Env big = {{"FLOPPACK_DRIVE_A", "1,512,65535"}};
+  TempDir over;
+  MakeManyFiles(over / "D", 32758);
+  MakeSparseFile(over / "D/EMPTY", 0);
+  Outcome o = RunIn(over, {"D", "*", "A"}, big);
+  ExpectRunTimeError(o.result, 201,
+                     "'D' holds 32758 matching files, more than the 32757 one run can take; "
+                     "narrow the mask, or split the directory");
+  EXPECT_EQ(o.log, Header("D", "*", "", "", 512, 65535, 65535));
+
+  TempDir at;
+  MakeManyFiles(at / "D", 32757);
+  Outcome ok = RunIn(at, {"D", "*", "A"}, big);
+  EXPECT_EQ(ok.result.Status, 0);
+  EXPECT_EQ(ok.result.Out, "");
+  std::vector<std::string> lines = LogLines(ok.log);
+  ASSERT_GT(lines.size(), 13u);
+  EXPECT_EQ(lines[11], "32757 clusters in 32757 files: 1 floppies is optimal.");
+  EXPECT_EQ(lines[16], "Floppy 1: 32757 files.");
+  EXPECT_EQ(lines.size(), 13 + 1 + 3 + 32757 + 3 + 3u);
+}
+
+TEST(FailedRun, MalformedClockStopsTheRunAtItsFirstReading) {
+  // The first reading comes after the Log is opened, before anything is written to it.
+  for (const char* clock : {"9:05:03.07", "24:00:00.00", "12:60:00.00", "12:00:60.00",
+                            "12:00:00.100", "12-00-00.00", "noon"}) {
+    SCOPED_TRACE(clock);
+    TempDir dir;
+    MakeFiles(dir, {{"D/A", 100}});
+    Outcome o = RunIn(dir, {"D", "*.*", "A"}, {{"FLOPPACK_CLOCK", clock}});
+    ExpectRunTimeError(o.result, 201,
+                       std::string("FLOPPACK_CLOCK is '") + clock +
+                           "', not a time of day of the form HH:MM:SS.hh; set it like "
+                           "09:05:03.07, or unset it to use the clock");
+    EXPECT_TRUE(o.logExists);
+    EXPECT_EQ(o.log, "");
+  }
+}
+
+TEST(FailedRun, DirectoryChangedBetweenTheScansPasses) {
+  struct Case {
+    const char* change;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"add C.DAT 10", true},          {"remove B.DAT", true},
+      {"resize A.DAT 5000", true},     {"rename B.DAT BB.DAT", true},
+      {"resize B.DAT 0", true},        {"add EMPTY.DAT 0", false},
+      {"resize A.DAT 511", false},     {"add OTHER.TXT 10", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    TempDir dir;
+    MakeFiles(dir, {{"D/A.DAT", 100}, {"D/B.DAT", 200}});
+    const Env env = {{"FLOPPACK_HOOK_DIR", "D/"}, {"FLOPPACK_HOOK_CHANGE", c.change}};
+    Outcome o = RunIn(dir, {"D", "*.DAT", "A"}, env, {}, HookedFloppackBinary());
+    if (c.fails) {
+      ExpectRunTimeError(o.result, 201,
+                         "directory 'D' changed while it was being scanned; run again when "
+                         "nothing else is writing to it");
+      EXPECT_EQ(o.log, Header("D", "*.DAT", "", "", 512, 2847, 2847));
+    } else {
+      // A change the scan does not see: the same Log as an undisturbed run.
+      TempDir plain;
+      MakeFiles(plain, {{"D/A.DAT", 100}, {"D/B.DAT", 200}});
+      Outcome reference = RunIn(plain, {"D", "*.DAT", "A"}, {});
+      EXPECT_EQ(o.result.Status, 0);
+      EXPECT_EQ(o.result.Out, "");
+      EXPECT_EQ(o.result.Err, "");
+      EXPECT_EQ(o.log, reference.log);
+    }
+  }
+}
+
+// A boot sector of 512 bytes with the BIOS parameter block of a FAT volume.
+std::string BootSector(uint16_t bytesPerSector, uint8_t sectorsPerCluster, uint16_t rootEntries,
+                       uint16_t totalSectors16, uint32_t totalSectors32, uint16_t fatSectors) {
+  std::string b(512, '\0');
+  auto word = [&b](size_t at, uint32_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  };
+  b[0] = '\xEB';
+  b[1] = '\x3C';
+  b[2] = '\x90';
+  word(11, bytesPerSector);
+  b[13] = static_cast<char>(sectorsPerCluster);
+  word(14, 1);  // reserved sectors
+  b[16] = 2;    // FATs
+  word(17, rootEntries);
+  word(19, totalSectors16);
+  b[21] = '\xF0';
+  word(22, fatSectors);
+  word(32, totalSectors32 & 0xFFFF);
+  word(34, totalSectors32 >> 16);
+  b[510] = '\x55';
+  b[511] = '\xAA';
+  return b;
+}
+
+TEST(FailedRun, DriveThatIsNotReady) {
+  TempDir images;
+  WriteFile(images / "zeros.img", std::string(512, '\0'));
+  WriteFile(images / "short.img", std::string(100, '\xF0'));
+  WriteFile(images / "huge.img", BootSector(512, 1, 224, 0, 200000, 200));
+  WriteFile(images / "floppy.img", BootSector(512, 1, 224, 2880, 0, 9));
+  const std::string fix =
+      "; set FLOPPACK_DRIVE_([AB]) to a preset \\(160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M, "
+      "2.88M\\), to S,B,T, to a FAT image or floppy device, or to the directory where a floppy "
+      "is mounted\n";
+  const Files files = {{"D/A", 100}};
+  const std::vector<std::string> onA = {"D", "*.*", "A"};
+  RunCases({
+      {"a path that does not exist",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "/no/such/floppy"}},
+       152,
+       "drive A: is not ready: FLOPPACK_DRIVE_A names '/no/such/floppy', which cannot be read: "
+       "No such file or directory" +
+           fix,
+       StartLine},
+      {"an image without a valid BIOS parameter block",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", images / "zeros.img"}},
+       152,
+       "zeros.img', which has no valid BIOS parameter block in its boot sector" + fix,
+       StartLine},
+      {"an image shorter than a boot sector",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", images / "short.img"}},
+       152,
+       "short.img', which is 100 bytes long, too short for a boot sector" + fix,
+       StartLine},
+      {"an image of more than 65535 clusters",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", images / "huge.img"}},
+       152,
+       "huge.img', which describes a volume of 199585 clusters, more than 65535" + fix,
+       StartLine},
+      {"a triple of more than 65535 clusters is taken as a path",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "1,512,65536"}},
+       152,
+       "names '1,512,65536', which cannot be read: No such file or directory" + fix,
+       StartLine},
+      {"a character device",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "/dev/null"}},
+       152,
+       "names '/dev/null', which is neither a disk image, a floppy device nor a directory" + fix,
+       StartLine},
+      {"drive B's own setting",
+       files,
+       {"D", "*.*", "b"},
+       {{"FLOPPACK_DRIVE_A", images / "floppy.img"}, {"FLOPPACK_DRIVE_B", "nothing"}},
+       152,
+       "drive B: is not ready: FLOPPACK_DRIVE_B names 'nothing'",
+       StartLine},
+  });
+
+  // Only the drive asked for is read: a bad setting of the other one does not matter.
+  TempDir dir;
+  MakeFiles(dir, files);
+  Outcome o = RunIn(dir, onA,
+                    {{"FLOPPACK_DRIVE_A", images / "floppy.img"}, {"FLOPPACK_DRIVE_B", "nothing"}});
+  EXPECT_EQ(o.result.Status, 0);
+  EXPECT_EQ(o.log.substr(0, Header("D", "*.*", "", "", 512, 2847, 2847).size()),
+            Header("D", "*.*", "", "", 512, 2847, 2847));
+}
+
+TEST(FailedRun, ClusterSizeZero) {
+  // 128 sectors of 512 bytes make 65536 bytes, which keeps 0 in 16 bits.
+  const Env zero = {{"FLOPPACK_DRIVE_A", "128,512,713"}};
+  const std::string sentence =
+      "the floppy's cluster size is 0 bytes \\(sectors per cluster times bytes per sector reach "
+      "65536\\), so '(D/A|I/BOOT)' cannot be measured in clusters; choose a drive geometry with "
+      "smaller clusters";
+  RunCases({
+      {"a nonempty file to distribute",
+       {{"D/EMPTY", 0}, {"D/A", 1}},
+       {"D", "*.*", "A"},
+       zero,
+       200,
+       sentence,
+       Header("D", "*.*", "", "", 0, 713, 713)},
+      {"a nonempty initial file",
+       {{"D/A", 1}, {"I/BOOT", 1}},
+       {"D", "*.*", "A", "I", "*.*"},
+       zero,
+       200,
+       sentence,
+       StartLine},
+  });
+
+  // Without a nonempty file nothing is divided: the run completes with no file.
+  TempDir dir;
+  MakeFiles(dir, {{"D/EMPTY", 0}, {"I/EMPTY", 0}});
+  Outcome o = RunIn(dir, {"D", "*.*", "A", "I", "*.*"}, zero);
+  EXPECT_EQ(o.result.Status, 0);
+  EXPECT_EQ(o.result.Out, "");
+  EXPECT_EQ(o.log, Header("D", "*.*", "I", "*.*", 0, 713, 713) +
+                       "0 clusters in 0 files: 0 floppies is optimal.\r\n"
+                       "\r\n"
+                       "Generation 1: Best score = 1000000 (1 floppies); mean score = 1000000\r\n"
+                       "The optimized ordering needs 1 floppies.\r\n"
+                       "Score is 1000000\r\n"
+                       "Floppy 1: 0 files.\r\n"
+                       "0 clusters (0%) used on this floppy.\r\n"
+                       "\r\n"
+                       "This optimized ordering needs 1 floppies; optimal is 0\r\n"
+                       "\r\n"
+                       "Start time:\t09:05:03.07\r\n"
+                       "Stop time:\t09:05:03.07\r\n");
+}
+
+// A reference case of tests/golden laid out in `dir`; gives its parameters and settings.
+struct Golden {
+  std::vector<std::string> args;
+  Env env;
+  std::string log;  // its reference Log
+};
+
+Golden LayOutGolden(const std::string& name, const TempDir& dir) {
+  const std::string base = std::string(FLOPPACK_GOLDEN_DIR) + "/" + name;
+  Json spec = ParseJson(ReadFile(base + ".json"));
+  Golden g;
+  for (const Json& file : spec["files"].Items) {
+    MakeSparseFile(dir / file.Items[0].Text, static_cast<uint64_t>(file.Items[1].Integer));
+  }
+  for (const Json& a : spec["argv"].Items) g.args.push_back(a.Text);
+  for (const auto& [key, value] : spec["env"].Members) g.env[key] = value.Text;
+  g.log = ReadFile(base + ".log");
+  return g;
+}
+
+TEST(FailedRun, LogThatCannotBeCreatedOrWrittenStopsAtTheFirstGenerationLine) {
+  struct Case {
+    const char* logName;
+    int status;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"missing/run.log", 3,
+       "cannot create the Log file 'missing/run.log': No such file or directory; name a file in "
+       "an existing, writable directory on the first line of log-file.nam"},
+      {"plain.txt/run.log", 3, "cannot create the Log file 'plain.txt/run.log': Not a directory"},
+      {"/dev/full", 101,
+       "cannot write the Log file '/dev/full': No space left on device; make room on its disk, "
+       "or name another file on the first line of log-file.nam"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logName);
+    TempDir dir;
+    Golden g = LayOutGolden("perfect-early", dir);
+    WriteFile(dir / "plain.txt", "x");
+    WriteFile(dir / "log-file.nam", std::string(c.logName) + "\r\n");
+    Outcome o = RunIn(dir, g.args, g.env);
+    ExpectRunTimeError(o.result, c.status, c.sentence);
+    EXPECT_EQ(o.result.Out, MessageAt(c.status, Site::GenerationLine));
+    EXPECT_FALSE(o.logExists);
+  }
+}
+
+// Where in the reference Log a file-size limit falls, and how the run ends.
+struct LimitCase {
+  const char* what;
+  std::string before;  // the limit falls `offset` bytes after the first occurrence of this text
+  int offset;          // (from the end of the Log when `before` is empty)
+  int status;
+  Site site;  // where the run stopped, when it did
+};
+
+TEST(FailedRun, LogWritesFailingPartWayStopAtTheNextCheck) {
+  // The reference Log of perfect-early: 6 generation lines, 4 floppies, then the closing lines.
+  const LimitCase cases[] = {
+      {"no byte at all", "Start time:", 0, 101, Site::GenerationLine},
+      {"inside the header, which is not checked", "MainMask", 3, 101, Site::GenerationLine},
+      {"right before the first generation line", "Generation 1:", 0, 101, Site::GenerationLine},
+      {"inside the third generation line", "Generation 3:", 10, 101, Site::GenerationLine},
+      {"inside the report's first line", "The optimized", 5, 101, Site::ReportTitleLine},
+      {"inside the score line", "Score is", 9, 101, Site::ReportScoreLine},
+      {"inside a floppy's first line", "Floppy 2:", 4, 101, Site::ReportFloppyLine},
+      {"inside a file line", "\tF01.DAT", 12, 101, Site::ReportFileLine},
+      {"inside a floppy's sum line", "39 clusters", 2, 101, Site::ReportSumLine},
+      {"right before a floppy's empty line", "used on this floppy.\r\n", 22, 101,
+       Site::ReportEmptyLine},
+      {"inside the report's last line", "This optimized", 1, 101, Site::ReportClosingLine},
+      {"right after the report", "optimal is 4\r\n", 14, 0, Site{}},
+      {"inside the start line at the end", "optimal is 4\r\n\r\nStart", 20, 0, Site{}},
+      {"inside the stop line", "Stop time:", 3, 0, Site{}},
+      {"one byte short of the whole Log", "", -1, 0, Site{}},
+  };
+  TempDir probe;
+  const std::string reference = LayOutGolden("perfect-early", probe).log;
+  for (bool ignoreSignal : {true, false}) {
+    for (const LimitCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (ignoreSignal ? ", SIGXFSZ ignored" : ", SIGXFSZ left"));
+      size_t at = c.before.empty() ? reference.size() : reference.find(c.before);
+      ASSERT_NE(at, std::string::npos);
+      const size_t limit = at + static_cast<size_t>(c.offset);
+      TempDir dir;
+      Golden g = LayOutGolden("perfect-early", dir);
+      RunOptions options;
+      options.InChild = [limit, ignoreSignal] {
+        if (ignoreSignal) signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        setrlimit(RLIMIT_FSIZE, &rl);
+      };
+      Outcome o = RunIn(dir, g.args, g.env, options);
+      EXPECT_EQ(o.result.Signal, 0);
+      EXPECT_EQ(o.log, reference.substr(0, limit));
+      if (c.status == 0) {
+        // The closing lines are not checked: the run is complete all the same.
+        EXPECT_EQ(o.result.Status, 0);
+        EXPECT_EQ(o.result.Out, "");
+        EXPECT_EQ(o.result.Err, "");
+      } else {
+        ExpectRunTimeError(o.result, c.status,
+                           "cannot write the Log file 'run.log': File too large; make room on "
+                           "its disk, or name another file");
+        EXPECT_EQ(o.result.Out, MessageAt(c.status, c.site));
+      }
+    }
+  }
+}
+
+TEST(FailedRun, OutOfMemoryUnderAnAddressSpaceLimit) {
+  if (!Sanitizers().empty()) {
+    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers ("
+                 << Sanitizers() << "), which reserve terabytes of shadow memory";
+  }
+  // The smallest limit under which the program starts and reaches a run-time error of its own
+  // (no parameters) is found first; a directory of many long names then needs far more heap.
+  TempDir dir;
+  const std::string longTail(180, 'x');
+  mkdir((dir / "D").c_str(), 0755);
+  for (int i = 0; i < 20000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/%05d", i);
+    int fd = open((dir / "D" + name + longTail).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  auto runUnder = [&dir](rlim_t limit, const std::vector<std::string>& args) {
+    RunOptions options;
+    options.InChild = [limit] {
+      struct rlimit rl = {limit, limit};
+      setrlimit(RLIMIT_AS, &rl);
+    };
+    return RunIn(dir, args, {}, options);
+  };
+  rlim_t low = 1 << 20, high = 1 << 30;
+  ASSERT_EQ(runUnder(high, {}).result.Status, 201);
+  while (high - low > (256 << 10)) {
+    rlim_t middle = low + (high - low) / 2;
+    (runUnder(middle, {}).result.Status == 201 ? high : low) = middle;
+  }
+  Outcome o = runUnder(high + (1 << 20), {"D", "*.*", "A"});
+  ExpectRunTimeError(o.result, 203,
+                     "out of memory: a block .* cannot be had; free memory or raise the memory "
+                     "limit of the process");
+  EXPECT_EQ(o.log, Header("D", "*.*", "", "", 512, 2847, 2847));
+}
+
+// Takes every byte of heap that the address space has left (the limit is set just above what the
+// process has mapped now), so that the next allocation of any size fails.
+void* volatile KeptBlock;  // so that the allocations are really made
+
+void ExhaustTheHeap() {
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                 (16 << 20);
+  struct rlimit rl = {limit, limit};
+  setrlimit(RLIMIT_AS, &rl);
+  for (size_t size = 1 << 20; size >= 8; size /= 2) {
+    for (void* block = std::malloc(size); block != nullptr; block = std::malloc(size)) KeptBlock = block;
+  }
+}
+
+using FailedRunDeathTest = testing::Test;
+
+TEST(FailedRunDeathTest, OutOfMemoryIsReportedWithoutAnyHeap) {
+  if (!Sanitizers().empty()) {
+    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers ("
+                 << Sanitizers() << ")";
+  }
+  EXPECT_EXIT(
+      {
+        StartPlatform();
+        ExhaustTheHeap();
+        AllocateBlock(64);
+      },
+      testing::ExitedWithCode(203),
+      "^floppack: out of memory: a block of 64 bytes cannot be had; free memory or raise the "
+      "memory limit of the process\n$");
+  EXPECT_EXIT(
+      {
+        StartPlatform();  // failed `new` goes through the run-time error
+        ExhaustTheHeap();
+        std::string grown(100, 'x');
+        grown.reserve(1 << 16);
+      },
+      testing::ExitedWithCode(203), "^floppack: out of memory: .*\n$");
+}
+
+// Reads a FIFO until it is closed, and interrupts the writer once `trigger` has come.
+struct FifoReader {
+  std::string path;
+  std::string trigger;
+  int signal;
+  std::atomic<int> pid{0};
+  std::string data;
+  size_t beforeSignal = 0;
+  bool signalled = false;
+
+  void Run() {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return;
+    // The smallest pipe buffer: the writer blocks long before the end of its Log.
+    fcntl(fd, F_SETPIPE_SZ, 4096);
+    for (int idle = 0; idle < 60;) {
+      struct pollfd p = {fd, POLLIN, 0};
+      int ready = poll(&p, 1, 1000);
+      if (ready == 0) {
+        ++idle;
+        continue;
+      }
+      char buffer[512];  // a slow reader: small reads
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) continue;
+      data.append(buffer, static_cast<size_t>(n));
+      if (!signalled && data.find(trigger) != std::string::npos && pid.load() != 0) {
+        beforeSignal = data.size();
+        signalled = kill(pid.load(), signal) == 0;
+      }
+    }
+    close(fd);
+  }
+};
+
+TEST(FailedRun, BreakEndsTheRunWith255AndKeepsEveryLineSoFar) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+    TempDir dir;
+    Golden g = LayOutGolden("never-perfect", dir);
+    ASSERT_GT(g.log.size(), 3 * 4096u);
+    ASSERT_EQ(mkfifo((dir / "run.fifo").c_str(), 0644), 0);
+    WriteFile(dir / "log-file.nam", "run.fifo\r\n");
+    FifoReader reader;
+    reader.path = dir / "run.fifo";
+    reader.trigger = "Generation 2:";
+    reader.signal = sig;
+    std::thread readerThread([&reader] { reader.Run(); });
+    RunOptions options;
+    options.OnStarted = [&reader](int pid) { reader.pid = pid; };
+    // The child must not inherit an ignored break from whoever runs the tests.
+    options.InChild = [] {
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+    };
+    Outcome o = RunIn(dir, g.args, g.env, options);
+    readerThread.join();
+    ASSERT_TRUE(reader.signalled);
+    EXPECT_EQ(o.result.Status, 255);
+    EXPECT_EQ(o.result.Out, "");
+    EXPECT_EQ(o.result.Err, "");
+    // Everything written before the break, and nothing after the Log it was writing.
+    EXPECT_GE(reader.data.size(), reader.beforeSignal);
+    EXPECT_LT(reader.data.size(), g.log.size());
+    EXPECT_EQ(reader.data, g.log.substr(0, reader.data.size()));
+  }
+}
+
+}  // namespace
