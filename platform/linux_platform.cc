@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/disk_geometry.h"
+#include "platform/host_output.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,6 +27,18 @@ const char* TheProgramName = "floppack";
 
 // The one output file that a run-time error or a keyboard break must close: the Log.
 TextFile* volatile OpenOutput = nullptr;
+
+// The regular file behind OpenOutput, if it is one.
+bool OutputIdentified = false;
+dev_t OutputDevice = 0;
+ino_t OutputInode = 0;
+
+void IdentifyOutput(int handle) {
+  struct stat st;
+  OutputIdentified = fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+  OutputDevice = st.st_dev;
+  OutputInode = st.st_ino;
+}
 
 bool InRunError = false;
 
@@ -398,6 +411,8 @@ void OpenTextForWriting(TextFile* file, const char* name) {
       file->Handle = fd;
     }
   }
+  OutputIdentified = false;
+  if (file->Handle >= 0) IdentifyOutput(file->Handle);
   OpenOutput = file;
 }
 
@@ -453,5 +468,13 @@ void CloseText(TextFile* file) {
   }
   if (file->Handle >= 0 && !file->Standard) close(file->Handle);
   file->Handle = -1;
-  if (OpenOutput == file) OpenOutput = nullptr;
+  if (OpenOutput == file) {
+    OpenOutput = nullptr;
+    OutputIdentified = false;
+  }
+}
+
+bool IsOpenOutputFile(uint64_t device, uint64_t inode) {
+  return OutputIdentified && OpenOutput != nullptr && device == OutputDevice &&
+         inode == OutputInode;
 }

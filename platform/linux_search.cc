@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/host_output.h"
 #include "platform/platform.h"
 
 namespace {
@@ -82,7 +83,11 @@ bool FindFirst(const char* spec, uint8_t attr, SearchRec* rec) {
     struct stat st;
     if (fstatat(dirfd(dir), names[i], &st, 0) != 0) continue;
     if (S_ISREG(st.st_mode)) {
-      state->Entries.push_back(Found{offsets[i], dosNames[i], static_cast<uint64_t>(st.st_size)});
+      // The Log being written: its size is not known until the run ends, and a file still
+      // open shows 0 bytes in its DOS directory entry.
+      uint64_t size =
+          IsOpenOutputFile(st.st_dev, st.st_ino) ? 0 : static_cast<uint64_t>(st.st_size);
+      state->Entries.push_back(Found{offsets[i], dosNames[i], size});
     } else if (S_ISDIR(st.st_mode) && (attr & 0x10) != 0) {
       state->Entries.push_back(Found{offsets[i], dosNames[i], 0});
     }

@@ -1,0 +1,331 @@
+// Whole runs of the built floppack on input that must not crash or mislead it: odd names and
+// entries of every kind in the scanned directory, the Log inside that directory, and every shape
+// of log-file.nam. Each case says what the run does, down to the Log's exact contents.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// A file of the report: its DOS name and its clusters.
+using Report = std::vector<std::pair<std::string, unsigned>>;
+
+// The percentage of the report for a per-mille fill: the tenth, one more unless it is an even
+// whole tenth.
+unsigned Percent(unsigned perMille) {
+  unsigned a = perMille / 10, b = perMille % 10;
+  return b != 0 || a % 2 == 1 ? a + 1 : a;
+}
+
+// The Log of a run at 09:05:03.07 onto a floppy of 100 clusters of 512 bytes (drive A) whose
+// files all fit onto floppy 1, so that the first generation is perfect. The file lines appear
+// in byte order here; see SortFileLines.
+std::string OneFloppyLog(const std::string& mainPath, const std::string& mask, Report files,
+                         const std::string& initPath = "", const std::string& initMask = "",
+                         unsigned initClusters = 0) {
+  std::sort(files.begin(), files.end());
+  unsigned total = 0;
+  std::string lines;
+  for (const auto& [name, clusters] : files) {
+    total += clusters;
+    lines += "\t" + name + std::string(12 - name.size(), ' ') + ": " + std::to_string(clusters) +
+             "\r\n";
+  }
+  const unsigned room = 100 - initClusters;
+  const std::string optimal = std::to_string((total + initClusters + 99) / 100);
+  const std::string count = std::to_string(files.size());
+  return "Start time:\t09:05:03.07\r\nMainPath = \t" + mainPath + "\r\nInitPath = \t" + initPath +
+         "\r\n\r\nMainMask = \t" + mask + "\r\nInitMask = \t" + initMask +
+         "\r\n\r\nClusterSize     =\t512\r\nClustersPerDisk =\t100\r\nInitClusters    =\t" +
+         std::to_string(room) + "\r\n\r\n" + std::to_string(total) + " clusters in " + count +
+         " files: " + optimal + " floppies is optimal.\r\n\r\n" +
+         "Generation 1: Best score = 1000000 (1 floppies); mean score = 1000000\r\n"
+         "The optimized ordering needs 1 floppies.\r\nScore is 1000000\r\nFloppy 1: " +
+         count + " files.\r\n" + lines + std::to_string(total) + " clusters (" +
+         std::to_string(Percent(total * 1000 / room)) + "%) used on this floppy.\r\n\r\n" +
+         "This optimized ordering needs 1 floppies; optimal is " + optimal +
+         "\r\n\r\nStart time:\t09:05:03.07\r\nStop time:\t09:05:03.07\r\n";
+}
+
+// When every Ordering is perfect the optimizer's pick among them decides the order of the file
+// lines, which is not what these tests are about: the lines of each floppy go into byte order.
+std::string SortFileLines(const std::string& log) {
+  std::vector<std::string> lines = LogLines(log);
+  for (size_t i = 0; i < lines.size();) {
+    size_t end = i;
+    while (end < lines.size() && !lines[end].empty() && lines[end][0] == '\t') ++end;
+    std::sort(lines.begin() + static_cast<std::ptrdiff_t>(i),
+              lines.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end == i ? i + 1 : end;
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::map<std::string, std::string> Settings = {{"FLOPPACK_CLOCK", "09:05:03.07"},
+                                                     {"FLOPPACK_DRIVE_A", "1,512,100"}};
+
+RunResult Floppack(const TempDir& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.Cwd = dir.Path();
+  options.Env = Settings;
+  return RunProgram(FloppackBinary(), args, options);
+}
+
+void MakeSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+TEST(BadInput, EntriesOfTheScannedDirectory) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& d)> make;  // lays out directory d
+    std::string mask;
+    Report report;
+  };
+  const std::string name255 = std::string(251, 'a') + ".dat";
+  const std::string other255 = std::string(251, 'a') + ".doc";
+  const Case cases[] = {
+      {"names with blanks",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/my file.txt", 100);
+         MakeSparseFile(d + "/ lead.txt", 600);
+         MakeSparseFile(d + "/trail ", 1100);
+       },
+       "*.*",
+       {{"MYFILE~1.TXT", 1}, {"LEAD~1.TXT", 2}, {"TRAIL~1", 3}}},
+      {"bytes above 127",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/caf\xc3\xa9.txt", 100);
+         MakeSparseFile(d + "/\xff\xfe", 600);
+       },
+       "*.*",
+       {{"CAF__~1.TXT", 1}, {"__~1", 2}}},
+      {"255-byte names, two of one base",
+       [&](const std::string& d) {
+         MakeSparseFile(d + "/" + name255, 100);
+         MakeSparseFile(d + "/" + other255, 600);
+         MakeSparseFile(d + "/" + std::string(255, 'b'), 1100);
+       },
+       "*.*",
+       {{"AAAAAA~1.DAT", 1}, {"AAAAAA~1.DOC", 2}, {"BBBBBB~1", 3}}},
+      {"names that alias to one 8.3 name, beside real names of that form",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/LONGNA~1.TXT", 100);
+         MakeSparseFile(d + "/longna~3.txt", 600);
+         MakeSparseFile(d + "/longname1.txt", 1100);
+         MakeSparseFile(d + "/longname2.txt", 1600);
+       },
+       "*.*",
+       {{"LONGNA~1.TXT", 1}, {"longna~3.txt", 2}, {"LONGNA~2.TXT", 3}, {"LONGNA~4.TXT", 4}}},
+      {"an alias picked by its mask",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/longname1.txt", 1100);
+         MakeSparseFile(d + "/longname2.txt", 1600);
+       },
+       "LONGNA~2.*",
+       {{"LONGNA~2.TXT", 4}}},
+      {"dot-files are hidden, yet keep their alias",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/.hidden", 100);
+         MakeSparseFile(d + "/...", 100);
+         MakeSparseFile(d + "/.longname1.txt", 100);
+         MakeSparseFile(d + "/longname1.txt", 600);
+       },
+       "*.*",
+       {{"LONGNA~2.TXT", 2}}},
+      {"symbolic links: to a file followed, to a directory, dangling or looping skipped",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/target.bin", 700);
+         MakeSparseFile(d + "/sub/inner.bin", 100);
+         ASSERT_EQ(symlink("target.bin", (d + "/tofile.txt").c_str()), 0);
+         ASSERT_EQ(symlink("sub", (d + "/todir").c_str()), 0);
+         ASSERT_EQ(symlink("nowhere", (d + "/dangling").c_str()), 0);
+         ASSERT_EQ(symlink("loop", (d + "/loop").c_str()), 0);
+       },
+       "*.*",
+       {{"target.bin", 2}, {"tofile.txt", 2}}},
+      {"an unreadable subdirectory and an unreadable file",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/locked/inner.bin", 100);
+         ASSERT_EQ(chmod((d + "/locked").c_str(), 0), 0);
+         MakeSparseFile(d + "/secret.txt", 600);
+         ASSERT_EQ(chmod((d + "/secret.txt").c_str(), 0), 0);  // only its size is needed
+       },
+       "*.*",
+       {{"secret.txt", 2}}},
+      {"a FIFO and a socket are neither opened nor listed",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/a.txt", 100);
+         ASSERT_EQ(mkfifo((d + "/pipe.txt").c_str(), 0644), 0);
+         MakeSocket(d + "/sock.txt");
+       },
+       "*.*",
+       {{"a.txt", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "D").c_str(), 0755), 0);
+    c.make(dir / "D");
+    WriteFile(dir / "log-file.nam", "run.log\r\n");
+    RunResult r = Floppack(dir, {"D", c.mask, "A"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(SortFileLines(ReadFile(dir / "run.log")), OneFloppyLog("D", c.mask, c.report));
+  }
+}
+
+TEST(BadInput, UnreadableOrMisnamedDirectoryHoldsNoFiles) {
+  TempDir dir;
+  MakeSparseFile(dir / "plain.txt", 100);
+  MakeSparseFile(dir / "locked/a.txt", 100);
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+  WriteFile(dir / "log-file.nam", "run.log\r\n");
+  std::vector<std::string> paths = {"plain.txt", "nowhere"};
+  // Root reads a directory whatever its mode.
+  if (geteuid() != 0) paths.push_back("locked");
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    RunResult r = Floppack(dir, {path, "*.*", "A"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadFile(dir / "run.log"), OneFloppyLog(path, "*.*", {}));
+  }
+}
+
+TEST(BadInput, LogInsideTheScannedDirectoryTakesNoPart) {
+  // The Log is still being written while the directory is scanned, so its size is not known:
+  // it is presented with size 0, as a file still open shows in its directory entry, and takes
+  // part nowhere, whichever scan meets it.
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Report report;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"matching the mask", {"D", "*.*", "A"}, {{"a.txt", 1}}, ""},
+      {"the only match", {"D", "*.LOG", "A"}, {}, ""},
+      {"among the initial files", {"D", "*.TXT", "A", "D", "*.LOG"}, {{"a.txt", 1}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeSparseFile(dir / "D/a.txt", 100);
+    WriteFile(dir / "log-file.nam", "D/run.log\r\n");
+    RunResult r = Floppack(dir, c.args);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "");
+    const std::string initPath = c.args.size() > 3 ? c.args[3] : "";
+    const std::string initMask = c.args.size() > 4 ? c.args[4] : "";
+    EXPECT_EQ(ReadFile(dir / "D/run.log"),
+              OneFloppyLog("D", c.args[1], c.report, initPath, initMask));
+  }
+
+  // Standard output sent into the scanned directory is the Log all the same.
+  TempDir dir;
+  MakeSparseFile(dir / "D/a.txt", 100);
+  RunOptions options;
+  options.Cwd = dir.Path();
+  options.Env = Settings;
+  const std::string out = dir / "D/out.log";
+  options.InChild = [out] {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  };
+  RunResult r = RunProgram(FloppackBinary(), {"D", "*.*", "A"}, options);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(ReadFile(out), OneFloppyLog("D", "*.*", {{"a.txt", 1}}));
+}
+
+TEST(BadInput, ShapesOfLogFileNam) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string logName;  // "" for standard output
+  };
+  const Case cases[] = {
+      {"CR LF", "run.log\r\nsecond.log\r\n", "run.log"},
+      {"a Unix line end", "run.log\nsecond.log\n", "run.log"},
+      {"Ctrl-Z", "run.log\x1aignored\r\n", "run.log"},
+      {"no line end", "run.log", "run.log"},
+      {"0 characters", "", ""},
+      {"an empty first line", "\r\nrun.log\r\n", ""},
+      {"blanks are part of the name", " run.log \r\n", " run.log "},
+      {"a backslash separates", "out\\run.log\r\n", "out/run.log"},
+      {"79 characters", std::string(79, 'K') + "\r\n", std::string(79, 'K')},
+      {"80 characters: the 80th is ignored", std::string(80, 'L') + "\r\n", std::string(79, 'L')},
+      {"200 characters without a line end", std::string(200, 'M'), std::string(79, 'M')},
+      {"a NUL ends the name", std::string("run.log\0junk\r\n", 14), "run.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeSparseFile(dir / "D/a.txt", 100);
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    WriteFile(dir / "log-file.nam", c.content);
+    RunResult r = Floppack(dir, {"D", "*.*", "A"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    const std::string expected = OneFloppyLog("D", "*.*", {{"a.txt", 1}});
+    if (c.logName.empty()) {
+      EXPECT_EQ(r.Out, expected);
+    } else {
+      EXPECT_EQ(r.Out, "");
+      EXPECT_EQ(ReadFile(dir / c.logName), expected);
+    }
+  }
+
+  // log-file.nam that cannot be read is as good as none.
+  TempDir dir;
+  MakeSparseFile(dir / "D/a.txt", 100);
+  ASSERT_EQ(mkdir((dir / "log-file.nam").c_str(), 0755), 0);
+  RunResult r = Floppack(dir, {"D", "*.*", "A"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, OneFloppyLog("D", "*.*", {{"a.txt", 1}}));
+}
+
+TEST(BadInput, LogFileNamNamingADirectory) {
+  for (const char* name : {"sub", "sub/"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    MakeSparseFile(dir / "D/a.txt", 100);
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    WriteFile(dir / "log-file.nam", std::string(name) + "\r\n");
+    RunResult r = Floppack(dir, {"D", "*.*", "A"});
+    EXPECT_EQ(r.Status, 5);
+    EXPECT_TRUE(std::regex_match(r.Out, std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << r.Out;
+    EXPECT_EQ(r.Err, std::string("floppack: cannot create the Log file '") + name +
+                         "': Is a directory; name a file in an existing, writable directory on "
+                         "the first line of log-file.nam\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
+  }
+}
+
+}  // namespace
