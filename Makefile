@@ -1,12 +1,15 @@
 # A thin layer over CMake. `make run` plans the shipped sample directory; `make test` builds and
-# runs every test, in a normal and in a sanitizer build.
+# runs every test, in a normal build (valgrind's memcheck included) and in a sanitizer build, then
+# fuzzes the parsers for a bounded time.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan deps install clean bench-best
+.PHONY: build run test check check-asan fuzz deps install clean bench-best
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -21,6 +24,7 @@ deps:
 test: deps
 	$(MAKE) check CMAKE_FLAGS="-DFLOPPACK_WERROR=ON $(CMAKE_FLAGS)"
 	$(MAKE) check-asan
+	$(MAKE) fuzz
 
 check: build
 	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j$(JOBS)
@@ -39,8 +43,19 @@ bench-best:
 	cmake --build build-bench -j$(JOBS) --target best_families
 	./build-bench/best_families $(BENCH_ARGS)
 
+# The libFuzzer target, built by clang in its own directory, run for FUZZ_SECONDS over the seed
+# corpus (new inputs go to the build's own corpus); any finding fails, its input kept in findings/.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DFLOPPACK_FUZZ=ON -DFLOPPACK_TESTS=OFF -DFLOPPACK_WERROR=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target floppack_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(FUZZ_BUILD)/fuzz/floppack_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	  -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/ $(FUZZ_BUILD)/corpus fuzz/corpus
+
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench

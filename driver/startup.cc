@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t MaxLogNameLength = 80;
-
 void CopyCut(char* to, const char* from, size_t limit) {
   size_t n = std::strlen(from);
   if (n > limit) n = limit;
@@ -32,19 +30,26 @@ void WriteNumberLine(TextFile* log, const char* label, int64_t value) {
 
 }  // namespace
 
+size_t LogNameLength(const char* bytes, size_t length) {
+  size_t n = 0;
+  while (n < length && n < MaxLogNameLength && bytes[n] != '\r' && bytes[n] != '\n' &&
+         bytes[n] != 0x1A) {
+    ++n;
+  }
+  return n;
+}
+
 void OpenLog(TextFile* log) {
   char name[MaxLogNameLength + 1];
-  size_t length = 0;
+  size_t read = 0;
   TextFile nameFile;
   if (OpenTextForReading(&nameFile, "log-file.nam")) {
-    while (length < MaxLogNameLength) {
-      int c = ReadTextByte(&nameFile);
-      if (c < 0 || c == '\r' || c == '\n' || c == 0x1A) break;
-      name[length++] = static_cast<char>(c);
+    for (int c; read < MaxLogNameLength && (c = ReadTextByte(&nameFile)) >= 0;) {
+      name[read++] = static_cast<char>(c);
     }
     CloseText(&nameFile);
   }
-  name[length] = '\0';
+  name[LogNameLength(name, read)] = '\0';
   OpenTextForWriting(log, name);
 }
 

@@ -12,6 +12,13 @@
 // first line is empty. A Log that cannot be created holds its error; nothing is reported here.
 void OpenLog(TextFile* log);
 
+// The longest first line of "log-file.nam" that counts.
+inline constexpr size_t MaxLogNameLength = 80;
+
+// How many of the first `length` bytes of "log-file.nam" name the Log: those before the first
+// CR, LF or Ctrl-Z, at most MaxLogNameLength.
+size_t LogNameLength(const char* bytes, size_t length);
+
 struct ShortText {
   char Text[11];
 };

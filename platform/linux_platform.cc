@@ -148,17 +148,12 @@ void OnNewFailure() {
            "memory limit of the process");
 }
 
-// Each "\" becomes "/", and the name is cut to its first 79 characters.
-void HostFileName(const char* name, char* out) {
-  size_t i = 0;
-  for (; name[i] != '\0' && i < 79; ++i) out[i] = name[i] == '\\' ? '/' : name[i];
-  out[i] = '\0';
-}
-
 std::vector<std::string>& Params() {
   static std::vector<std::string> params;
   return params;
 }
+
+bool IsParamSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 bool TwoDigits(const char* p, int limit, uint8_t* value) {
   if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
@@ -172,6 +167,12 @@ bool TwoDigits(const char* p, int limit, uint8_t* value) {
 
 void SetProgramName(const char* name) { TheProgramName = name; }
 const char* ProgramName() { return TheProgramName; }
+
+void HostFileName(const char* name, char* out) {
+  size_t i = 0;
+  for (; name[i] != '\0' && i < MaxFileNameLength; ++i) out[i] = name[i] == '\\' ? '/' : name[i];
+  out[i] = '\0';
+}
 
 void RunError(uint16_t number, Site site, const char* format, ...) {
   char sentence[1024];
@@ -237,13 +238,21 @@ void SetCommandLine(int argc, char** argv) {
   }
   std::vector<std::string>& params = Params();
   params.clear();
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 32) ++i;
-    size_t start = i;
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 32) ++i;
-    if (i > start) params.push_back(tail.substr(start, i - start));
+  ParamSpan param;
+  for (size_t from = 0; NextParameter(tail.data(), tail.size(), from, &param);
+       from = param.Start + param.Length) {
+    params.push_back(tail.substr(param.Start, param.Length));
   }
+}
+
+bool NextParameter(const char* tail, size_t length, size_t from, ParamSpan* param) {
+  size_t i = from;
+  while (i < length && IsParamSeparator(tail[i])) ++i;
+  size_t start = i;
+  while (i < length && !IsParamSeparator(tail[i])) ++i;
+  if (i == start) return false;
+  *param = ParamSpan{start, i - start};
+  return true;
 }
 
 uint16_t ParamCount() { return static_cast<uint16_t>(Params().size()); }

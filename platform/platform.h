@@ -108,6 +108,13 @@ void StartPlatform();
 
 // REQUIRES: argv outlives the run.
 void SetCommandLine(int argc, char** argv);
+// One parameter of a command tail: its bytes tail[Start .. Start + Length - 1].
+struct ParamSpan {
+  size_t Start;
+  size_t Length;
+};
+// Finds the first parameter in tail[from .. length - 1]; false when none is left there.
+bool NextParameter(const char* tail, size_t length, size_t from, ParamSpan* param);
 uint16_t ParamCount();
 // Parameter `index` (from 1); an empty text beyond the last one. The text lives for the run.
 const char* ParamStr(uint16_t index);
@@ -152,6 +159,13 @@ bool GetDiskFreeSpace(uint16_t drive, DiskFreeSpace* space, DriveProblem* proble
 // error number held in the file: while one is held every further write does nothing, and
 // CheckText turns it into a run-time error. Output is written through a line at a time.
 
+// A file name's longest host form.
+inline constexpr size_t MaxFileNameLength = 79;
+
+// The host's form of a file name: each "\" turned into "/", cut to MaxFileNameLength characters.
+// `out` holds MaxFileNameLength + 1 bytes.
+void HostFileName(const char* name, char* out);
+
 struct TextFile {
   int Handle;                // host handle, -1 when closed or never opened
   bool Standard;             // standard input or output
@@ -159,12 +173,13 @@ struct TextFile {
   uint16_t HeldError;        // 0, or the DOS error number of the first failed operation
   int HostError;             // the host's code for that failure, for the explanation
   const char* FailedAction;  // "create" or "write"
-  char Name[80];             // the name as opened
+  char Name[80];             // the name as opened, HostFileName's form
   size_t Pending;            // output: bytes of the current line not yet written;
                              // input: bytes read ahead into Line
   size_t Position;           // input: the next byte of Line to hand out
   char Line[1024];           // the current line, or the bytes read ahead
 };
+static_assert(sizeof(TextFile::Name) == MaxFileNameLength + 1);
 
 // Opens an existing file for reading; returns false (and holds nothing) when it cannot be opened.
 bool OpenTextForReading(TextFile* file, const char* name);

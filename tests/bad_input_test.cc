@@ -43,8 +43,8 @@ std::string OneFloppyLog(const std::string& mainPath, const std::string& mask, R
   std::string lines;
   for (const auto& [name, clusters] : files) {
     total += clusters;
-    lines += "\t" + name + std::string(12 - name.size(), ' ') + ": " + std::to_string(clusters) +
-             "\r\n";
+    lines +=
+        "\t" + name + std::string(12 - name.size(), ' ') + ": " + std::to_string(clusters) + "\r\n";
   }
   const unsigned room = 100 - initClusters;
   const std::string optimal = std::to_string((total + initClusters + 99) / 100);
@@ -319,7 +319,8 @@ TEST(BadInput, LogFileNamNamingADirectory) {
     WriteFile(dir / "log-file.nam", std::string(name) + "\r\n");
     RunResult r = Floppack(dir, {"D", "*.*", "A"});
     EXPECT_EQ(r.Status, 5);
-    EXPECT_TRUE(std::regex_match(r.Out, std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(r.Out, std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
         << r.Out;
     EXPECT_EQ(r.Err, std::string("floppack: cannot create the Log file '") + name +
                          "': Is a directory; name a file in an existing, writable directory on "

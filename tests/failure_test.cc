@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
@@ -18,7 +18,6 @@
 
 #include "gtest/gtest.h"
 #include "platform/platform.h"
-#include "tests/mini_json.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -34,9 +33,9 @@ std::string Header(const std::string& mainPath, const std::string& mainMask,
                    unsigned clustersPerDisk, unsigned initClusters) {
   return std::string(StartLine) + "MainPath = \t" + mainPath + "\r\nInitPath = \t" + initPath +
          "\r\n\r\nMainMask = \t" + mainMask + "\r\nInitMask = \t" + initMask +
-         "\r\n\r\nClusterSize     =\t" + std::to_string(clusterSize) +
-         "\r\nClustersPerDisk =\t" + std::to_string(clustersPerDisk) +
-         "\r\nInitClusters    =\t" + std::to_string(initClusters) + "\r\n\r\n";
+         "\r\n\r\nClusterSize     =\t" + std::to_string(clusterSize) + "\r\nClustersPerDisk =\t" +
+         std::to_string(clustersPerDisk) + "\r\nInitClusters    =\t" +
+         std::to_string(initClusters) + "\r\n\r\n";
 }
 
 struct Outcome {
@@ -115,7 +114,8 @@ void RunCases(const std::vector<FailureCase>& cases) {
 const Env Tiny = {{"FLOPPACK_DRIVE_A", "1,512,5"}};
 
 TEST(FailedRun, ParametersAndDriveLetters) {
-  const std::string fix = "run it as 'floppack MainPath MainMask Drive \\[InitPath \\[InitMask\\]\\]'";
+  const std::string fix =
+      "run it as 'floppack MainPath MainMask Drive \\[InitPath \\[InitMask\\]\\]'";
   const std::string notAB = "is neither A nor B; name drive A or B as the third parameter";
   RunCases({
       {"no parameters", {}, {}, {}, 201, fix, StartLine},
@@ -235,10 +235,9 @@ TEST(FailedRun, DirectoryChangedBetweenTheScansPasses) {
     bool fails;
   };
   const Case cases[] = {
-      {"add C.DAT 10", true},          {"remove B.DAT", true},
-      {"resize A.DAT 5000", true},     {"rename B.DAT BB.DAT", true},
-      {"resize B.DAT 0", true},        {"add EMPTY.DAT 0", false},
-      {"resize A.DAT 511", false},     {"add OTHER.TXT 10", false},
+      {"add C.DAT 10", true},        {"remove B.DAT", true},      {"resize A.DAT 5000", true},
+      {"rename B.DAT BB.DAT", true}, {"resize B.DAT 0", true},    {"add EMPTY.DAT 0", false},
+      {"resize A.DAT 511", false},   {"add OTHER.TXT 10", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -411,26 +410,6 @@ TEST(FailedRun, ClusterSizeZero) {
                        "Stop time:\t09:05:03.07\r\n");
 }
 
-// A reference case of tests/golden laid out in `dir`; gives its parameters and settings.
-struct Golden {
-  std::vector<std::string> args;
-  Env env;
-  std::string log;  // its reference Log
-};
-
-Golden LayOutGolden(const std::string& name, const TempDir& dir) {
-  const std::string base = std::string(FLOPPACK_GOLDEN_DIR) + "/" + name;
-  Json spec = ParseJson(ReadFile(base + ".json"));
-  Golden g;
-  for (const Json& file : spec["files"].Items) {
-    MakeSparseFile(dir / file.Items[0].Text, static_cast<uint64_t>(file.Items[1].Integer));
-  }
-  for (const Json& a : spec["argv"].Items) g.args.push_back(a.Text);
-  for (const auto& [key, value] : spec["env"].Members) g.env[key] = value.Text;
-  g.log = ReadFile(base + ".log");
-  return g;
-}
-
 TEST(FailedRun, LogThatCannotBeCreatedOrWrittenStopsAtTheFirstGenerationLine) {
   struct Case {
     const char* logName;
@@ -449,10 +428,10 @@ TEST(FailedRun, LogThatCannotBeCreatedOrWrittenStopsAtTheFirstGenerationLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logName);
     TempDir dir;
-    Golden g = LayOutGolden("perfect-early", dir);
+    GoldenCase g = LayOutGolden("perfect-early", dir);
     WriteFile(dir / "plain.txt", "x");
     WriteFile(dir / "log-file.nam", std::string(c.logName) + "\r\n");
-    Outcome o = RunIn(dir, g.args, g.env);
+    Outcome o = RunIn(dir, g.Args, g.Env);
     ExpectRunTimeError(o.result, c.status, c.sentence);
     EXPECT_EQ(o.result.Out, MessageAt(c.status, Site::GenerationLine));
     EXPECT_FALSE(o.logExists);
@@ -489,7 +468,7 @@ TEST(FailedRun, LogWritesFailingPartWayStopAtTheNextCheck) {
       {"one byte short of the whole Log", "", -1, 0, Site{}},
   };
   TempDir probe;
-  const std::string reference = LayOutGolden("perfect-early", probe).log;
+  const std::string reference = LayOutGolden("perfect-early", probe).Log;
   for (bool ignoreSignal : {true, false}) {
     for (const LimitCase& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (ignoreSignal ? ", SIGXFSZ ignored" : ", SIGXFSZ left"));
@@ -497,14 +476,14 @@ TEST(FailedRun, LogWritesFailingPartWayStopAtTheNextCheck) {
       ASSERT_NE(at, std::string::npos);
       const size_t limit = at + static_cast<size_t>(c.offset);
       TempDir dir;
-      Golden g = LayOutGolden("perfect-early", dir);
+      GoldenCase g = LayOutGolden("perfect-early", dir);
       RunOptions options;
       options.InChild = [limit, ignoreSignal] {
         if (ignoreSignal) signal(SIGXFSZ, SIG_IGN);
         struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         setrlimit(RLIMIT_FSIZE, &rl);
       };
-      Outcome o = RunIn(dir, g.args, g.env, options);
+      Outcome o = RunIn(dir, g.Args, g.Env, options);
       EXPECT_EQ(o.result.Signal, 0);
       EXPECT_EQ(o.log, reference.substr(0, limit));
       if (c.status == 0) {
@@ -524,8 +503,8 @@ TEST(FailedRun, LogWritesFailingPartWayStopAtTheNextCheck) {
 
 TEST(FailedRun, OutOfMemoryUnderAnAddressSpaceLimit) {
   if (!Sanitizers().empty()) {
-    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers ("
-                 << Sanitizers() << "), which reserve terabytes of shadow memory";
+    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers (" << Sanitizers()
+                 << "), which reserve terabytes of shadow memory";
   }
   // The smallest limit under which the program starts and reaches a run-time error of its own
   // (no parameters) is found first; a directory of many long names then needs far more heap.
@@ -570,12 +549,13 @@ void ExhaustTheHeap() {
     if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
     std::fclose(statm);
   }
-  rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                 (16 << 20);
+  rlim_t limit =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16 << 20);
   struct rlimit rl = {limit, limit};
   setrlimit(RLIMIT_AS, &rl);
   for (size_t size = 1 << 20; size >= 8; size /= 2) {
-    for (void* block = std::malloc(size); block != nullptr; block = std::malloc(size)) KeptBlock = block;
+    for (void* block = std::malloc(size); block != nullptr; block = std::malloc(size))
+      KeptBlock = block;
   }
 }
 
@@ -583,8 +563,8 @@ using FailedRunDeathTest = testing::Test;
 
 TEST(FailedRunDeathTest, OutOfMemoryIsReportedWithoutAnyHeap) {
   if (!Sanitizers().empty()) {
-    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers ("
-                 << Sanitizers() << ")";
+    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers (" << Sanitizers()
+                 << ")";
   }
   EXPECT_EXIT(
       {
@@ -645,8 +625,8 @@ TEST(FailedRun, BreakEndsTheRunWith255AndKeepsEveryLineSoFar) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
     TempDir dir;
-    Golden g = LayOutGolden("never-perfect", dir);
-    ASSERT_GT(g.log.size(), 3 * 4096u);
+    GoldenCase g = LayOutGolden("never-perfect", dir);
+    ASSERT_GT(g.Log.size(), 3 * 4096u);
     ASSERT_EQ(mkfifo((dir / "run.fifo").c_str(), 0644), 0);
     WriteFile(dir / "log-file.nam", "run.fifo\r\n");
     FifoReader reader;
@@ -661,7 +641,7 @@ TEST(FailedRun, BreakEndsTheRunWith255AndKeepsEveryLineSoFar) {
       signal(SIGINT, SIG_DFL);
       signal(SIGTERM, SIG_DFL);
     };
-    Outcome o = RunIn(dir, g.args, g.env, options);
+    Outcome o = RunIn(dir, g.Args, g.Env, options);
     readerThread.join();
     ASSERT_TRUE(reader.signalled);
     EXPECT_EQ(o.result.Status, 255);
@@ -669,8 +649,8 @@ TEST(FailedRun, BreakEndsTheRunWith255AndKeepsEveryLineSoFar) {
     EXPECT_EQ(o.result.Err, "");
     // Everything written before the break, and nothing after the Log it was writing.
     EXPECT_GE(reader.data.size(), reader.beforeSignal);
-    EXPECT_LT(reader.data.size(), g.log.size());
-    EXPECT_EQ(reader.data, g.log.substr(0, reader.data.size()));
+    EXPECT_LT(reader.data.size(), g.Log.size());
+    EXPECT_EQ(reader.data, g.Log.substr(0, reader.data.size()));
   }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/mini_json.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -36,27 +35,19 @@ class GoldenRun : public testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenRun, MatchesReferenceByteForByte) {
   const std::string name = GetParam();
-  Json spec = ParseJson(ReadFile(Golden(name, ".json")));
-  SCOPED_TRACE(spec["about"].Text);
   TempDir dir;
-  for (const Json& file : spec["files"].Items) {
-    MakeSparseFile(dir / file.Items[0].Text, static_cast<uint64_t>(file.Items[1].Integer));
-  }
-  if (spec["log_file_nam"].Kind == Json::String) {
-    WriteFile(dir / "log-file.nam", spec["log_file_nam"].Text);
-  }
+  GoldenCase golden = LayOutGolden(name, dir);
+  SCOPED_TRACE(golden.About);
   RunOptions options;
   options.Cwd = dir.Path();
-  for (const auto& [key, value] : spec["env"].Members) options.Env[key] = value.Text;
-  std::vector<std::string> args;
-  for (const Json& a : spec["argv"].Items) args.push_back(a.Text);
+  options.Env = golden.Env;
 
-  RunResult run = RunProgram(FloppackBinary(), args, options);
+  RunResult run = RunProgram(FloppackBinary(), golden.Args, options);
 
-  EXPECT_EQ(run.Status, std::stoi(ReadFile(Golden(name, ".status"))));
-  EXPECT_EQ(run.Out, ReadFile(Golden(name, ".out")));
+  EXPECT_EQ(run.Status, golden.Status);
+  EXPECT_EQ(run.Out, golden.Out);
   if (FileExists(Golden(name, ".log"))) {
-    EXPECT_EQ(ReadFile(dir / "run.log"), ReadFile(Golden(name, ".log")));
+    EXPECT_EQ(ReadFile(dir / "run.log"), golden.Log);
   }
 }
 

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/mini_json.h"
+
 #if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)
 #error "FLOPPACK_BINARY, FLOPPACK_HOOKED_BINARY and FLOPPACK_SANITIZERS must be defined"
 #endif
@@ -152,6 +154,25 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
     result.Signal = WTERMSIG(status);
   }
   return result;
+}
+
+GoldenCase LayOutGolden(const std::string& name, const TempDir& dir) {
+  const std::string base = std::string(FLOPPACK_GOLDEN_DIR) + "/" + name;
+  Json spec = ParseJson(ReadFile(base + ".json"));
+  GoldenCase g;
+  g.About = spec["about"].Text;
+  for (const Json& file : spec["files"].Items) {
+    MakeSparseFile(dir / file.Items[0].Text, static_cast<uint64_t>(file.Items[1].Integer));
+  }
+  if (spec["log_file_nam"].Kind == Json::String) {
+    WriteFile(dir / "log-file.nam", spec["log_file_nam"].Text);
+  }
+  for (const Json& a : spec["argv"].Items) g.Args.push_back(a.Text);
+  for (const auto& [key, value] : spec["env"].Members) g.Env[key] = value.Text;
+  g.Log = ReadFile(base + ".log");
+  g.Out = ReadFile(base + ".out");
+  g.Status = std::stoi(ReadFile(base + ".status"));
+  return g;
 }
 
 std::string FloppackBinary() { return FLOPPACK_BINARY; }

@@ -78,6 +78,18 @@ struct SeededDraws {
 // last element with what follows the last CR LF.
 std::vector<std::string> LogLines(const std::string& log);
 
+// A reference case of tests/golden: its directory laid out under `dir` (sparse files), its
+// parameters and settings, and its reference Log.
+struct GoldenCase {
+  std::string About;  // what the case shows
+  std::vector<std::string> Args;
+  std::map<std::string, std::string> Env;
+  std::string Log;  // "" when the Log goes to standard output
+  std::string Out;  // the reference standard output
+  int Status = 0;   // the reference exit status
+};
+GoldenCase LayOutGolden(const std::string& name, const TempDir& dir);
+
 // Counted arrays from plain lists and back. The arrays are new, owned by the caller (FreeArray).
 CountedArray* NewWordArray(const std::vector<uint16_t>& elements, ArrayKind kind = WordKind);
 CountedArray* NewLongArray(const std::vector<int32_t>& elements);

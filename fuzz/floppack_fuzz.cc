@@ -1,0 +1,236 @@
+// libFuzzer target over everything floppack parses from outside: the command tail, the bytes of
+// log-file.nam, a drive setting (preset name, S,B,T triple or boot-sector bytes) and the names
+// of a directory with a mask (DOS names, aliases and the wildcard match). The first byte of an
+// input picks the parser; the rest is its input. Each parser's results are checked against the
+// rules they must keep, and a broken rule aborts, which libFuzzer reports as a finding.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/startup.h"
+#include "platform/disk_geometry.h"
+#include "platform/dos_names.h"
+#include "platform/platform.h"
+
+namespace {
+
+void Require(bool rule, const char* what) {
+  if (!rule) {
+    std::fprintf(stderr, "broken rule: %s\n", what);
+    std::abort();
+  }
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return s;
+}
+
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+void CommandTail(const std::string& tail) {
+  // The pure split: parameters are the maximal runs above code 32, in order.
+  std::string rebuilt;
+  ParamSpan param;
+  size_t from = 0;
+  size_t count = 0;
+  while (NextParameter(tail.data(), tail.size(), from, &param)) {
+    Require(param.Length > 0 && param.Start >= from, "a parameter is empty or goes back");
+    Require(param.Start + param.Length <= tail.size(), "a parameter runs past the tail");
+    for (size_t i = from; i < param.Start; ++i) Require(IsSeparator(tail[i]), "text skipped");
+    for (size_t i = param.Start; i < param.Start + param.Length; ++i) {
+      Require(!IsSeparator(tail[i]), "a separator inside a parameter");
+    }
+    Require(
+        param.Start + param.Length == tail.size() || IsSeparator(tail[param.Start + param.Length]),
+        "a parameter cut short");
+    rebuilt += (count++ > 0 ? " " : "") + tail.substr(param.Start, param.Length);
+    from = param.Start + param.Length;
+  }
+  for (size_t i = from; i < tail.size(); ++i) Require(IsSeparator(tail[i]), "text left over");
+
+  // The same tail as the arguments of a program (split at NUL, which no argument holds).
+  std::vector<std::string> args = {"floppack"};
+  size_t start = 0;
+  for (size_t i = 0; i <= tail.size(); ++i) {
+    if (i == tail.size() || tail[i] == '\0') {
+      args.push_back(tail.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  SetCommandLine(static_cast<int>(args.size()), argv.data());
+  std::string joined;
+  for (uint16_t i = 1; i <= ParamCount(); ++i) {
+    std::string p = ParamStr(i);
+    Require(!p.empty(), "an empty parameter");
+    for (char c : p) Require(!IsSeparator(c), "a separator in a parameter");
+    joined += (i > 1 ? " " : "") + p;
+  }
+  Require(ParamStr(0)[0] == '\0' && ParamStr(static_cast<uint16_t>(ParamCount() + 1))[0] == '\0',
+          "a parameter outside 1..ParamCount");
+  if (tail.find('\0') == std::string::npos) Require(joined == rebuilt, "the two splits differ");
+}
+
+void LogFileNam(const std::string& bytes) {
+  size_t length = LogNameLength(bytes.data(), bytes.size());
+  Require(length <= MaxLogNameLength && length <= bytes.size(), "the name is too long");
+  for (size_t i = 0; i < length; ++i) {
+    Require(bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 0x1A, "a line end in the name");
+  }
+  Require(length == bytes.size() || length == MaxLogNameLength || bytes[length] == '\r' ||
+              bytes[length] == '\n' || bytes[length] == 0x1A,
+          "the name stops early");
+  std::string name = bytes.substr(0, length);
+  char host[MaxFileNameLength + 1];
+  HostFileName(name.c_str(), host);
+  size_t hostLength = std::strlen(host);
+  Require(hostLength <= MaxFileNameLength, "the host name is too long");
+  Require(hostLength == std::min(std::strlen(name.c_str()), MaxFileNameLength),
+          "the host name is cut wrongly");
+  for (size_t i = 0; i < hostLength; ++i) {
+    Require(host[i] == (name[i] == '\\' ? '/' : name[i]), "the host name differs");
+  }
+}
+
+bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+void DriveSetting(const std::string& bytes) {
+  std::string text = bytes.c_str();  // an environment value ends at its NUL
+  if (const FloppyFormat* format = FindFloppyFormat(text.c_str())) {
+    Require(Upper(format->Name) == Upper(text), "a preset found by another name");
+    DiskFreeSpace space = FormatSpace(*format);
+    Require(space.TotalClusters == format->Clusters && space.SectorsPerCluster >= 1,
+            "a preset without clusters");
+  }
+  DiskFreeSpace space{7, 7, 7, 7};
+  if (ParseGeometryTriple(text.c_str(), &space)) {
+    unsigned long values[3];
+    char tail;
+    Require(
+        std::sscanf(text.c_str(), "%lu,%lu,%lu%c", &values[0], &values[1], &values[2], &tail) == 3,
+        "a triple that is no triple");
+    Require(text.find_first_not_of("0123456789,") == std::string::npos, "a sign or blank taken");
+    Require(values[0] == space.SectorsPerCluster && values[1] == space.BytesPerSector &&
+                values[2] == space.TotalClusters,
+            "a triple read wrongly");
+    for (unsigned long v : values) Require(v >= 1 && v <= 65535, "a triple value out of range");
+  } else {
+    Require(space.SectorsPerCluster == 7 && space.TotalClusters == 7, "a refused triple written");
+  }
+
+  // The same bytes as a boot sector, with a reason buffer of a size they choose.
+  const auto* sector = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t reasonSize = bytes.empty() ? 1 : 1 + static_cast<uint8_t>(bytes.back()) % 128;
+  std::vector<char> reason(reasonSize, 'x');
+  DiskFreeSpace image{};
+  if (GeometryFromBootSector(sector, bytes.size(), &image, reason.data(), reasonSize)) {
+    Require(bytes.size() >= 512, "a short boot sector taken");
+    Require(image.TotalClusters >= 1, "a volume without clusters taken");
+    Require(PowerOfTwo(image.SectorsPerCluster) && PowerOfTwo(image.BytesPerSector) &&
+                image.BytesPerSector >= 128 && image.BytesPerSector <= 4096,
+            "an impossible geometry taken");
+  } else {
+    Require(std::memchr(reason.data(), '\0', reasonSize) != nullptr, "a reason not terminated");
+    Require(reasonSize == 1 || reason[0] != '\0', "a refusal without a reason");
+  }
+}
+
+// The alias the naming rule gives `name`, with the smallest number not in `taken` (upper case).
+std::string ModelAlias(const std::string& name, const std::set<std::string>& taken) {
+  size_t lastDot = name.rfind('.');
+  if (lastDot == std::string::npos) lastDot = name.size();
+  std::string base, ext;
+  for (size_t k = 0; k < name.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(name[k]);
+    if (c == '.' || c == ' ') continue;
+    bool allowed = c >= 32 && c < 127 && std::strchr("*?/\\|<>:\"+,;=[]", c) == nullptr;
+    char mapped = allowed ? Upper(std::string(1, static_cast<char>(c)))[0] : '_';
+    std::string& field = k < lastDot ? base : ext;
+    if (field.size() < (k < lastDot ? 6u : 3u)) field.push_back(mapped);
+  }
+  for (unsigned n = 1;; ++n) {
+    std::string digits = "~" + std::to_string(n);
+    std::string alias = base.substr(0, std::min(base.size(), 8 - digits.size())) + digits;
+    if (!ext.empty()) alias += "." + ext;
+    if (taken.count(alias) == 0) return alias;
+  }
+}
+
+void NamesAndMask(const std::string& bytes) {
+  // The mask, then the names of one directory, each ended by a NUL or a "/", as a directory
+  // lists them: no two alike, no "." or "..", in byte order.
+  size_t end = bytes.find('\0');
+  std::string mask = bytes.substr(0, end == std::string::npos ? bytes.size() : end);
+  std::set<std::string> unique;
+  for (size_t i = end == std::string::npos ? bytes.size() : end + 1; i < bytes.size();) {
+    size_t stop = bytes.find_first_of(std::string("\0/", 2), i);
+    if (stop == std::string::npos) stop = bytes.size();
+    std::string name = bytes.substr(i, stop - i);
+    if (!name.empty() && name != "." && name != ".." && name.size() <= 255) unique.insert(name);
+    i = stop + 1;
+  }
+  std::vector<std::string> names(unique.begin(), unique.end());  // std::set sorts as strcmp
+  std::vector<const char*> pointers;
+  std::vector<size_t> lengths;
+  for (const std::string& n : names) {
+    pointers.push_back(n.c_str());
+    lengths.push_back(n.size());
+  }
+  std::vector<DosName> dos(names.size());
+  AssignDosNames(pointers.data(), lengths.data(), names.size(), dos.data());
+
+  std::set<std::string> taken;
+  for (const std::string& n : names) {
+    if (IsValidShortName(n.data(), n.size())) taken.insert(Upper(n));
+  }
+  std::set<std::string> aliases;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const char* d = dos[i].Text;
+    size_t length = strnlen(d, sizeof dos[i].Text);
+    Require(length >= 1 && length <= 12, "a DOS name of more than 12 characters");
+    if (IsValidShortName(names[i].data(), names[i].size())) {
+      Require(names[i] == d, "a valid 8.3 name not kept");
+    } else {
+      Require(IsValidShortName(d, length), "an alias that is no 8.3 name");
+      Require(std::strchr(d, '~') != nullptr, "an alias without a number");
+      Require(aliases.insert(Upper(d)).second, "two aliases alike");
+      Require(ModelAlias(names[i], taken) == d, "not the alias with the smallest free number");
+      taken.insert(d);
+    }
+    Require(MatchesMask("*.*", d), "*.* misses a name");
+    Require(MatchesMask(d, d) && MatchesMask(Upper(d).c_str(), d), "a name misses itself");
+    Require(!MatchesMask("", d), "the empty mask matches");
+    MatchesMask(mask.c_str(), d);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 4) {
+    case 0:
+      CommandTail(input);
+      break;
+    case 1:
+      LogFileNam(input);
+      break;
+    case 2:
+      DriveSetting(input);
+      break;
+    default:
+      NamesAndMask(input);
+      break;
+  }
+  return 0;
+}
