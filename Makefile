@@ -50,9 +50,12 @@ fuzz:
 	  -DCMAKE_CXX_COMPILER=clang++ -DFLOPPACK_FUZZ=ON -DFLOPPACK_TESTS=OFF -DFLOPPACK_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target floppack_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	@echo "fuzzing for $(FUZZ_SECONDS) s; the fuzzer's log: $(FUZZ_BUILD)/fuzz.log"
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(FUZZ_BUILD)/fuzz/floppack_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-	  -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/ $(FUZZ_BUILD)/corpus fuzz/corpus
+	  -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/ $(FUZZ_BUILD)/corpus \
+	  fuzz/corpus > $(FUZZ_BUILD)/fuzz.log 2>&1 || { tail -60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
+	@grep -E '^(Done|stat::)' $(FUZZ_BUILD)/fuzz.log
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)

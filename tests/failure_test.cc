@@ -125,6 +125,23 @@ TEST(FailedRun, ParametersAndDriveLetters) {
       {"drive 1", {}, {"D", "*.*", "1"}, {}, 201, "drive '1' " + notAB, StartLine},
       {"drive :", {}, {"D", "*.*", ":"}, {}, 201, "drive ':' " + notAB, StartLine},
   });
+
+  // Only the first character of the drive letter counts, in either case.
+  const Env both = {{"FLOPPACK_DRIVE_A", "1,512,5"}, {"FLOPPACK_DRIVE_B", "1,512,5"}};
+  TempDir plain;
+  MakeFiles(plain, {{"D/A", 100}});
+  const std::string reference = RunIn(plain, {"D", "*.*", "A"}, both).log;
+  ASSERT_EQ(reference.substr(0, Header("D", "*.*", "", "", 512, 5, 5).size()),
+            Header("D", "*.*", "", "", 512, 5, 5));
+  for (const char* drive : {"a:", "b", "Bx", "bogus"}) {
+    SCOPED_TRACE(drive);
+    TempDir dir;
+    MakeFiles(dir, {{"D/A", 100}});
+    Outcome o = RunIn(dir, {"D", "*.*", drive}, both);
+    EXPECT_EQ(o.result.Status, 0);
+    EXPECT_EQ(o.result.Out, "");
+    EXPECT_EQ(o.log, reference);
+  }
 }
 
 TEST(FailedRun, FilesLargerThanAFloppy) {
