@@ -465,10 +465,12 @@ void CheckText(TextFile* file, Site site) {
              "directory on the first line of log-file.nam",
              file->Name, why);
   }
+  // Only a full disk is helped by making room; a failing device or a file that refuses
+  // writes is not.
   RunError(file->HeldError, site,
-           "cannot write the Log file '%s': %s; make room on its disk, or name another file on "
-           "the first line of log-file.nam",
-           file->Name, why);
+           "cannot write the Log file '%s': %s; %sname another file on the first line of "
+           "log-file.nam",
+           file->Name, why, file->HeldError == DiskWriteFault ? "make room on its disk, or " : "");
 }
 
 void CloseText(TextFile* file) {

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -433,6 +435,24 @@ TEST(FailedRun, LogThatCannotBeCreatedOrWrittenStopsAtTheFirstGenerationLine) {
     int status;
     std::string sentence;
   };
+  // Files of the kernel's that refuse the Log whoever runs the test, root included.
+  struct Probe {
+    const char* path;
+    bool create;  // whether creating fails, or else writing
+    int error;
+  };
+  auto refuses = [](const Probe& p) {
+    int fd = open(p.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (p.create) {
+      bool failed = fd < 0 && errno == p.error;
+      if (fd >= 0) close(fd);
+      return failed;
+    }
+    if (fd < 0) return false;
+    bool failed = write(fd, "\r\n", 2) < 0 && errno == p.error;
+    close(fd);
+    return failed;
+  };
   const Case cases[] = {
       {"missing/run.log", 3,
        "cannot create the Log file 'missing/run.log': No such file or directory; name a file in "
@@ -441,9 +461,24 @@ TEST(FailedRun, LogThatCannotBeCreatedOrWrittenStopsAtTheFirstGenerationLine) {
       {"/dev/full", 101,
        "cannot write the Log file '/dev/full': No space left on device; make room on its disk, "
        "or name another file on the first line of log-file.nam"},
+      {"/sys/kernel/notes", 5,
+       "cannot create the Log file '/sys/kernel/notes': Permission denied; name a file in an "
+       "existing, writable directory"},
+      {"/proc/version", 162,
+       "cannot write the Log file '/proc/version': Input/output error; name another file on the "
+       "first line of log-file.nam\n"},
   };
+  const Probe probes[] = {{"/sys/kernel/notes", true, EACCES}, {"/proc/version", false, EIO}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logName);
+    bool available = true;
+    for (const Probe& p : probes) {
+      if (std::strcmp(p.path, c.logName) == 0) available = refuses(p);
+    }
+    if (!available) {
+      std::printf("note: %s does not refuse the Log here; its case is left out\n", c.logName);
+      continue;
+    }
     TempDir dir;
     GoldenCase g = LayOutGolden("perfect-early", dir);
     WriteFile(dir / "plain.txt", "x");
