@@ -81,11 +81,19 @@ std::string SortFileLines(const std::string& log) {
 const std::map<std::string, std::string> Settings = {{"FLOPPACK_CLOCK", "09:05:03.07"},
                                                      {"FLOPPACK_DRIVE_A", "1,512,100"}};
 
-RunResult Floppack(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs floppack in `dir`; nothing there but the Log named by `logPath` may change.
+RunResult Floppack(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::string& logPath = "run.log") {
   RunOptions options;
   options.Cwd = dir.Path();
   options.Env = Settings;
-  return RunProgram(FloppackBinary(), args, options);
+  std::map<std::string, std::string> before = Snapshot(dir.Path());
+  RunResult r = RunProgram(FloppackBinary(), args, options);
+  std::map<std::string, std::string> after = Snapshot(dir.Path());
+  before.erase(dir / logPath);
+  after.erase(dir / logPath);
+  EXPECT_EQ(after, before) << "written outside the Log";
+  return r;
 }
 
 void MakeSocket(const std::string& path) {
@@ -237,7 +245,7 @@ TEST(BadInput, LogInsideTheScannedDirectoryTakesNoPart) {
     TempDir dir;
     MakeSparseFile(dir / "D/a.txt", 100);
     WriteFile(dir / "log-file.nam", "D/run.log\r\n");
-    RunResult r = Floppack(dir, c.args);
+    RunResult r = Floppack(dir, c.args, "D/run.log");
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, "");
     const std::string initPath = c.args.size() > 3 ? c.args[3] : "";
@@ -289,7 +297,7 @@ TEST(BadInput, ShapesOfLogFileNam) {
     MakeSparseFile(dir / "D/a.txt", 100);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     WriteFile(dir / "log-file.nam", c.content);
-    RunResult r = Floppack(dir, {"D", "*.*", "A"});
+    RunResult r = Floppack(dir, {"D", "*.*", "A"}, c.logName);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
     const std::string expected = OneFloppyLog("D", "*.*", {{"a.txt", 1}});

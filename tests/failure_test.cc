@@ -54,10 +54,20 @@ Outcome RunIn(const TempDir& dir, const std::vector<std::string>& args, Env env,
   options.Cwd = dir.Path();
   options.Env = std::move(env);
   if (options.Env.count("FLOPPACK_CLOCK") == 0) options.Env["FLOPPACK_CLOCK"] = "09:05:03.07";
+  // The run writes nowhere but the Log (the hooked floppack changes its directory on purpose).
+  std::string logName = ReadFile(dir / "log-file.nam");
+  logName = logName.substr(0, logName.find_first_of("\r\n"));
+  std::map<std::string, std::string> before = Snapshot(dir.Path());
   Outcome o;
   o.result = RunProgram(binary, args, options);
   o.logExists = FileExists(dir / "run.log");
   o.log = ReadFile(dir / "run.log");
+  std::map<std::string, std::string> after = Snapshot(dir.Path());
+  before.erase(dir / logName);
+  after.erase(dir / logName);
+  if (binary == FloppackBinary()) {
+    EXPECT_EQ(after, before) << "written outside the Log";
+  }
   return o;
 }
 

@@ -156,6 +156,22 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
   return result;
 }
 
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> paths;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           dir, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st;
+    std::string& entry = paths[it->path().string()];
+    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      entry = std::to_string(st.st_size) + " bytes, written " + std::to_string(st.st_mtim.tv_sec) +
+              "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+  }
+  return paths;
+}
+
 GoldenCase LayOutGolden(const std::string& name, const TempDir& dir) {
   const std::string base = std::string(FLOPPACK_GOLDEN_DIR) + "/" + name;
   Json spec = ParseJson(ReadFile(base + ".json"));

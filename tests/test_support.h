@@ -78,6 +78,10 @@ struct SeededDraws {
 // last element with what follows the last CR LF.
 std::vector<std::string> LogLines(const std::string& log);
 
+// Every path under `dir` with, for a regular file, its size and modification time: two snapshots
+// differ when anything was created, removed or written there.
+std::map<std::string, std::string> Snapshot(const std::string& dir);
+
 // A reference case of tests/golden: its directory laid out under `dir` (sparse files), its
 // parameters and settings, and its reference Log.
 struct GoldenCase {
