@@ -1,7 +1,8 @@
 // libFuzzer target over everything floppack parses from outside: the command tail, the bytes of
 // log-file.nam, a drive setting (preset name, S,B,T triple or boot-sector bytes) and the names
-// of a directory with a mask (DOS names, aliases and the wildcard match). The first byte of an
-// input picks the parser; the rest is its input. Each parser's results are checked against the
+// of a directory with a mask (DOS names, aliases and the wildcard match); and the Log that
+// floppack-write reads its plan from. The first byte of an input picks the parser; the rest is
+// its input. Each parser's results are checked against the
 // rules they must keep, and a broken rule aborts, which libFuzzer reports as a finding.
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "platform/disk_geometry.h"
 #include "platform/dos_names.h"
 #include "platform/platform.h"
+#include "writer/log_plan.h"
 
 namespace {
 
@@ -213,12 +215,33 @@ void NamesAndMask(const std::string& bytes) {
   }
 }
 
+void WriterLog(const std::string& text) {
+  LogPlan plan;
+  std::string problem;
+  if (!ParseLog(text, &plan, &problem)) {
+    Require(!problem.empty(), "a Log refused without a reason");
+    return;
+  }
+  Require(plan.ClusterSize >= 1 && plan.ClustersPerDisk >= 1, "a plan without a geometry");
+  Require(plan.InitClusters <= plan.ClustersPerDisk, "floppy 1 larger than a floppy");
+  Require(!plan.Floppies.empty(), "a plan without floppies");
+  for (size_t k = 0; k < plan.Floppies.size(); ++k) {
+    uint32_t sum = 0;
+    for (const PlannedFile& file : plan.Floppies[k]) {
+      Require(file.Clusters >= 1 && file.Clusters <= plan.ClustersPerDisk, "a file of no size");
+      Require(!file.Name.empty() && file.Name.size() <= 12, "a file without a DOS name");
+      sum += file.Clusters;
+    }
+    Require(sum <= (k == 0 ? plan.InitClusters : plan.ClustersPerDisk), "an overfull floppy");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0:
       CommandTail(input);
       break;
@@ -228,8 +251,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
       DriveSetting(input);
       break;
-    default:
+    case 3:
       NamesAndMask(input);
+      break;
+    default:
+      WriterLog(input);
       break;
   }
   return 0;
