@@ -36,8 +36,10 @@ ino_t OutputInode = 0;
 void IdentifyOutput(int handle) {
   struct stat st;
   OutputIdentified = fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
-  OutputDevice = st.st_dev;
-  OutputInode = st.st_ino;
+  if (OutputIdentified) {
+    OutputDevice = st.st_dev;
+    OutputInode = st.st_ino;
+  }
 }
 
 bool InRunError = false;
