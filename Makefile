@@ -1,6 +1,6 @@
 # A thin layer over CMake. `make run` plans the shipped sample directory; `make test` builds and
-# runs every test, in a normal build (valgrind's memcheck included) and in a sanitizer build, then
-# fuzzes the parsers for a bounded time.
+# runs every test, in a normal build (valgrind's memcheck included), fuzzes the parsers for a
+# bounded time, and runs every test again in a sanitizer build.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -21,10 +21,11 @@ run: build
 deps:
 	scripts/install-deps
 
+# The sanitizer suite runs last, so that the run ends on the test runner's own summary.
 test: deps
 	$(MAKE) check CMAKE_FLAGS="-DFLOPPACK_WERROR=ON $(CMAKE_FLAGS)"
-	$(MAKE) check-asan
 	$(MAKE) fuzz
+	$(MAKE) check-asan
 
 check: build
 	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j$(JOBS)
