@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan deps install clean
+.PHONY: build run test check check-asan bench deps install clean
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -31,6 +31,11 @@ check-asan:
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --no-tests=error --output-on-failure -j$(JOBS)
+
+# Whole runs and micro-benchmarks in a Release build of their own (build-release/); needs
+# libbenchmark-dev. Not part of `make test`: it measures, it checks nothing.
+bench:
+	bench/run-bench $(BENCH_ARGS)
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
