@@ -104,4 +104,37 @@ TEST(AssignDosNames, ACollidingDirectoryGetsTheRecordedNames) {
   }
 }
 
+// 300 stems of 100 names each that share their first four characters: from ~100 on all their
+// aliases fall into one family (PROG~100.DAT and so on), and valid names hold some of them. The
+// fingerprint covers the DOS names in directory order, recorded before any work on speed.
+TEST(AssignDosNames, ManyStemsWhoseAliasesShareOneFamily) {
+  std::vector<std::string> names;
+  char buffer[64];
+  for (int stem = 0; stem < 300; ++stem) {
+    for (int i = 0; i < 100; ++i) {
+      std::snprintf(buffer, sizeof buffer, "prog%c%c %05d.dat", 'a' + stem / 26 % 26,
+                    'a' + stem % 26, i);
+      names.push_back(buffer);
+      if (i % 97 == 5) {
+        std::snprintf(buffer, sizeof buffer, "PROG~%d.DAT", i * 3 + stem);
+        names.push_back(buffer);
+      }
+      if (i % 89 == 7) {
+        std::snprintf(buffer, sizeof buffer, "PR~%d", i * 7 + stem);
+        names.push_back(buffer);
+      }
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::map<std::string, std::string> dos = DosNamesOf(names);
+  uint64_t h = 1469598103934665603ull;
+  for (const auto& [host, alias] : dos) {
+    for (unsigned char c : alias) h = (h ^ c) * 1099511628211ull;
+  }
+  char digest[32];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+  EXPECT_STREQ(digest, "acfbcde4f90c5c87");
+  EXPECT_EQ(dos.rbegin()->second, "PR~26534.DAT") << "the last alias";
+}
+
 }  // namespace
