@@ -73,9 +73,12 @@ class NameMap {
     uint32_t Value = 0;
     bool Used = false;
   };
+  // Every byte of the key must reach the low bits: aliases differ in their last digits.
   static size_t Hash(const NameKey& key) {
-    uint64_t h = (key.Head ^ (static_cast<uint64_t>(key.Tail) << 29)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h ^ (h >> 32));
+    uint64_t h = key.Head ^ (static_cast<uint64_t>(key.Tail) * 0x9E3779B97F4A7C15ull);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<size_t>(h ^ (h >> 31));
   }
   void Grow() {
     std::vector<Slot> old;
