@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,7 +28,6 @@ bool AllowedInShortName(unsigned char c) { return AllowedTable.Allowed[c]; }
 struct NameKey {
   uint64_t Head = 0;
   uint32_t Tail = 0;
-  bool operator==(const NameKey& other) const { return Head == other.Head && Tail == other.Tail; }
 };
 
 NameKey KeyOf(const char* text, size_t length) {
@@ -40,58 +40,63 @@ NameKey KeyOf(const char* text, size_t length) {
 }
 
 // An open-addressing map from NameKey to a number, for the few tens of thousands of names of one
-// directory: no block per entry.
-class NameMap {
- public:
-  explicit NameMap(size_t expected) {
-    size_t capacity = 16;
-    while (capacity < expected * 2) capacity *= 2;
-    slots_.resize(capacity);
-  }
-  // The value stored for key, or null when the key is absent.
-  uint32_t* Find(const NameKey& key) {
-    for (size_t i = Hash(key) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (!slots_[i].Used) return nullptr;
-      if (slots_[i].Key == key) return &slots_[i].Value;
-    }
-  }
-  // Adds key with value and returns true, or returns false when the key is present already.
-  bool Insert(const NameKey& key, uint32_t value) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    size_t i = Hash(key) & (slots_.size() - 1);
-    for (; slots_[i].Used; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].Key == key) return false;
-    }
-    slots_[i] = Slot{key, value, true};
-    ++used_;
-    return true;
-  }
-
- private:
-  struct Slot {
-    NameKey Key;
-    uint32_t Value = 0;
-    bool Used = false;
-  };
-  // Every byte of the key must reach the low bits: aliases differ in their last digits.
-  static size_t Hash(const NameKey& key) {
-    uint64_t h = key.Head ^ (static_cast<uint64_t>(key.Tail) * 0x9E3779B97F4A7C15ull);
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<size_t>(h ^ (h >> 31));
-  }
-  void Grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.resize(old.size() * 2);
-    used_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.Used) Insert(slot.Key, slot.Value);
-    }
-  }
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
+// directory: no block per entry. Slots are 16 bytes; a key is never all zero (no name is
+// empty), so an all-zero head marks a free slot.
+struct NameSlot {
+  uint64_t Head = 0;
+  uint32_t Tail = 0;
+  uint32_t Value = 0;
 };
+
+struct NameMap {
+  std::vector<NameSlot> Slots;  // a power of two of them, at most half used
+  size_t Used = 0;
+};
+
+NameMap NewNameMap(size_t expected) {
+  size_t capacity = 16;
+  while (capacity < expected * 2) capacity *= 2;
+  NameMap map;
+  map.Slots.resize(capacity);
+  return map;
+}
+
+// Every byte of the key must reach the low bits: aliases differ in their last digits.
+size_t HashOf(const NameKey& key) {
+  uint64_t h = key.Head ^ (static_cast<uint64_t>(key.Tail) * 0x9E3779B97F4A7C15ull);
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(h ^ (h >> 31));
+}
+
+// The slot holding key, or the free slot where it would go.
+NameSlot& SlotFor(NameMap& map, const NameKey& key) {
+  size_t mask = map.Slots.size() - 1;
+  for (size_t i = HashOf(key) & mask;; i = (i + 1) & mask) {
+    NameSlot& slot = map.Slots[i];
+    if (slot.Head == 0 || (slot.Head == key.Head && slot.Tail == key.Tail)) return slot;
+  }
+}
+
+// The value stored for key, or null when the key is absent. Valid until the next insertion.
+uint32_t* FindName(NameMap& map, const NameKey& key) {
+  NameSlot& slot = SlotFor(map, key);
+  return slot.Head == 0 ? nullptr : &slot.Value;
+}
+
+// Adds key with value. REQUIRES: key absent.
+void InsertName(NameMap& map, const NameKey& key, uint32_t value) {
+  if ((map.Used + 1) * 2 > map.Slots.size()) {
+    NameMap bigger;
+    bigger.Slots.resize(map.Slots.size() * 2);
+    for (const NameSlot& slot : map.Slots) {
+      if (slot.Head != 0) InsertName(bigger, NameKey{slot.Head, slot.Tail}, slot.Value);
+    }
+    map = std::move(bigger);
+  }
+  SlotFor(map, key) = NameSlot{key.Head, key.Tail, value};
+  ++map.Used;
+}
 
 uint32_t DecimalDigits(uint32_t n) {
   uint32_t digits = 1;
@@ -174,17 +179,18 @@ void AssignDosNames(const char* const* names, const size_t* lengths, size_t coun
   // family and digit count from this one's number up to M - 1 is taken too: a search for a free
   // number jumps there instead of trying each, so that stems whose shortened aliases meet (such
   // as PROGRA~ and PROGRX~ from ~10 on) do not retry one another's numbers one by one.
-  NameMap taken(count + 1);
+  NameMap taken = NewNameMap(count + 1);
   for (size_t i = 0; i < count; ++i) {
     valid[i] = IsValidShortName(names[i], lengths[i]);
     if (!valid[i]) continue;
     char upper[12];
     for (size_t k = 0; k < lengths[i]; ++k) upper[k] = UpperAscii(names[i][k]);
-    taken.Insert(KeyOf(upper, lengths[i]), 0);
+    NameKey key = KeyOf(upper, lengths[i]);
+    if (FindName(taken, key) == nullptr) InsertName(taken, key, 0);
   }
   // For each alias stem, the smallest N that may still be free: N below it were taken when it
   // was stored, and nothing is ever untaken, so the search for a stem resumes there.
-  NameMap nextNumber(64);
+  NameMap nextNumber = NewNameMap(64);
   struct Visit {
     NameKey Alias;
     uint32_t Number;
@@ -219,10 +225,10 @@ void AssignDosNames(const char* const* names, const size_t* lengths, size_t coun
     stem[baseLength] = '.';
     std::memcpy(stem + baseLength + 1, ext, extLength);
     NameKey stemKey = KeyOf(stem, baseLength + 1 + extLength);
-    uint32_t* resume = nextNumber.Find(stemKey);
+    uint32_t* resume = FindName(nextNumber, stemKey);
     if (resume == nullptr) {
-      nextNumber.Insert(stemKey, 1);
-      resume = nextNumber.Find(stemKey);
+      InsertName(nextNumber, stemKey, 1);
+      resume = FindName(nextNumber, stemKey);
     }
     visited.clear();
     uint32_t n = *resume;
@@ -235,9 +241,9 @@ void AssignDosNames(const char* const* names, const size_t* lengths, size_t coun
         continue;
       }
       NameKey key = KeyOf(alias, aliasLength);
-      uint32_t* jump = taken.Find(key);
+      uint32_t* jump = FindName(taken, key);
       if (jump == nullptr) {
-        taken.Insert(key, 0);
+        InsertName(taken, key, 0);
         break;
       }
       visited.push_back(Visit{key, n});
@@ -247,7 +253,7 @@ void AssignDosNames(const char* const* names, const size_t* lengths, size_t coun
     // how far that run of its own family reaches.
     for (const Visit& v : visited) {
       uint32_t end = PowerOfTen(DecimalDigits(v.Number));
-      *taken.Find(v.Alias) = n + 1 < end ? n + 1 : end;
+      *FindName(taken, v.Alias) = n + 1 < end ? n + 1 : end;
     }
     *resume = n + 1;
     std::memcpy(out[i].Text, alias, aliasLength);
