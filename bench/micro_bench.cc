@@ -3,8 +3,8 @@
 // next-fit walk over std::vector<uint16_t>, mutation against a memcpy of n words, a whole Evolve
 // against 250 x 50 baseline scorings + 250 x 45 baseline copies, the directory scan against two
 // passes of readdir and one stat per entry. Each reports items per second and, as the counter
-// x_baseline, its time per call divided by the baseline's, measured in the same process on the
-// same data.
+// x_baseline, its time per call divided by the baseline's, on the same data, from rounds that
+// alternate the two (so that a machine whose load changes skews both alike).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,23 +46,42 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Median over 7 rounds of the time per call of `f`, each round at least 20 ms long.
+// Time per call of `f`, over calls lasting at least `seconds` in all. The clock is read once
+// per batch, and batches grow until the reading costs next to nothing.
 template <typename F>
-double NanosPerCall(F f) {
-  std::vector<double> rounds;
-  for (int r = 0; r < 7; ++r) {
-    uint64_t calls = 0;
-    Clock::time_point start = Clock::now();
-    double elapsed = 0;
-    do {
-      for (int k = 0; k < 8; ++k) f();
-      calls += 8;
-      elapsed = SecondsSince(start);
-    } while (elapsed < 0.02);
-    rounds.push_back(elapsed * 1e9 / static_cast<double>(calls));
+double NanosPerCall(F& f, double seconds) {
+  uint64_t calls = 0;
+  uint64_t batch = 1;
+  Clock::time_point start = Clock::now();
+  double elapsed = 0;
+  do {
+    for (uint64_t k = 0; k < batch; ++k) f();
+    calls += batch;
+    double before = elapsed;
+    elapsed = SecondsSince(start);
+    if (elapsed - before < seconds / 64) batch *= 2;
+  } while (elapsed < seconds);
+  return elapsed * 1e9 / static_cast<double>(calls);
+}
+
+// The median over 9 rounds of (time per call of ours) / (time per call of baseline), the two
+// timed right after each other in every round, in alternating order.
+template <typename Ours, typename Baseline>
+double PairedRatio(Ours ours, Baseline baseline, double seconds = 0.005) {
+  std::vector<double> ratios;
+  for (int r = 0; r < 9; ++r) {
+    double a, b;
+    if (r % 2 == 0) {
+      a = NanosPerCall(ours, seconds);
+      b = NanosPerCall(baseline, seconds);
+    } else {
+      b = NanosPerCall(baseline, seconds);
+      a = NanosPerCall(ours, seconds);
+    }
+    ratios.push_back(a / b);
   }
-  std::sort(rounds.begin(), rounds.end());
-  return rounds[rounds.size() / 2];
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
 }
 
 // A run's problem of n files: its SizeTable, and a first population of 50 Orderings, the
@@ -101,48 +120,31 @@ const Problem& ProblemOf(uint32_t n) {
   return pr;
 }
 
-double BaselineScoreNanos(uint32_t n) {
-  static std::map<uint32_t, double> cache;
-  if (auto it = cache.find(n); it != cache.end()) return it->second;
-  const Problem& pr = ProblemOf(n);
-  size_t i = 0;
-  double ns = NanosPerCall([&] {
-    benchmark::DoNotOptimize(BaselineScore(pr.Sizes, pr.Orders[i], pr.P.FirstCapacity,
-                                           pr.P.Capacity, pr.P.OptimalFloppies));
-    i = i + 1 == pr.Orders.size() ? 0 : i + 1;
-  });
-  return cache[n] = ns;
-}
-
-double BaselineCopyNanos(uint32_t n) {
-  static std::map<uint32_t, double> cache;
-  if (auto it = cache.find(n); it != cache.end()) return it->second;
-  Problem& pr = const_cast<Problem&>(ProblemOf(n));
-  size_t i = 0;
-  double ns = NanosPerCall([&] {
-    BaselineCopy(pr.CopyTarget.data(), pr.Orders[i].data(), n);
-    benchmark::ClobberMemory();
-    i = i + 1 == Survivors ? 0 : i + 1;
-  });
-  return cache[n] = ns;
-}
-
-// Times the benchmark's own loop, so that it can be set against its baseline. Start it right
-// before the loop and report right after it: whatever lies between is counted.
-class LoopTimer {
- public:
-  LoopTimer() : start_(Clock::now()) {}
-  // Items per second and x_baseline = (time per iteration) / baselineNanos.
-  void Report(benchmark::State& state, double itemsPerIteration, double baselineNanos) const {
-    double perIteration = SecondsSince(start_) * 1e9 / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(itemsPerIteration *
-                                                 static_cast<double>(state.iterations())));
-    if (baselineNanos > 0) state.counters["x_baseline"] = perIteration / baselineNanos;
+// One baseline scoring or copy per call, cycling through the members as the loop does.
+struct BaselineScoring {
+  const Problem* Pr;
+  size_t I = 0;
+  void operator()() {
+    benchmark::DoNotOptimize(BaselineScore(Pr->Sizes, Pr->Orders[I], Pr->P.FirstCapacity,
+                                           Pr->P.Capacity, Pr->P.OptimalFloppies));
+    I = I + 1 == Pr->Orders.size() ? 0 : I + 1;
   }
-
- private:
-  Clock::time_point start_;
 };
+
+struct BaselineCopying {
+  Problem* Pr;
+  size_t I = 0;
+  void operator()() {
+    BaselineCopy(Pr->CopyTarget.data(), Pr->Orders[I].data(), Pr->N);
+    benchmark::ClobberMemory();
+    I = I + 1 == Survivors ? 0 : I + 1;
+  }
+};
+
+void ReportItems(benchmark::State& state, double itemsPerIteration) {
+  state.SetItemsProcessed(
+      static_cast<int64_t>(itemsPerIteration * static_cast<double>(state.iterations())));
+}
 
 uint32_t CountArg(const benchmark::State& state) { return static_cast<uint32_t>(state.range(0)); }
 
@@ -150,29 +152,23 @@ uint32_t CountArg(const benchmark::State& state) { return static_cast<uint32_t>(
 // Scoring and counting.
 
 void BM_Baseline_NextFit(benchmark::State& state) {
-  const Problem& pr = ProblemOf(CountArg(state));
-  size_t i = 0;
-  LoopTimer timer;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(BaselineScore(pr.Sizes, pr.Orders[i], pr.P.FirstCapacity,
-                                           pr.P.Capacity, pr.P.OptimalFloppies));
-    i = i + 1 == pr.Orders.size() ? 0 : i + 1;
-  }
-  timer.Report(state, pr.N, 0);
+  BaselineScoring baseline{&ProblemOf(CountArg(state))};
+  for (auto _ : state) baseline();
+  ReportItems(state, baseline.Pr->N);
 }
 
 // One of the walks over the 50 members in turn, against the baseline scoring.
 template <typename Walk>
 void TimeWalk(benchmark::State& state, Walk walk) {
   const Problem& pr = ProblemOf(CountArg(state));
-  double baseline = BaselineScoreNanos(pr.N);
   size_t i = 0;
-  LoopTimer timer;
-  for (auto _ : state) {
+  auto ours = [&] {
     benchmark::DoNotOptimize(walk(pr.P, pr.SizeTable, pr.Members[i]));
     i = i + 1 == pr.Members.size() ? 0 : i + 1;
-  }
-  timer.Report(state, pr.N, baseline);
+  };
+  for (auto _ : state) ours();
+  ReportItems(state, pr.N);
+  state.counters["x_baseline"] = PairedRatio(ours, BaselineScoring{&pr});
 }
 
 void BM_ScoreOrdering(benchmark::State& state) { TimeWalk(state, ScoreOrdering); }
@@ -182,43 +178,36 @@ void BM_CountFloppies(benchmark::State& state) { TimeWalk(state, CountFloppies);
 // Variation.
 
 void BM_Baseline_Memcpy(benchmark::State& state) {
-  Problem& pr = const_cast<Problem&>(ProblemOf(CountArg(state)));
-  size_t i = 0;
-  LoopTimer timer;
-  for (auto _ : state) {
-    BaselineCopy(pr.CopyTarget.data(), pr.Orders[i].data(), pr.N);
-    benchmark::ClobberMemory();
-    i = i + 1 == Survivors ? 0 : i + 1;
-  }
-  timer.Report(state, pr.N, 0);
+  BaselineCopying baseline{&const_cast<Problem&>(ProblemOf(CountArg(state)))};
+  for (auto _ : state) baseline();
+  ReportItems(state, baseline.Pr->N);
 }
 
 // Mutants of the first five members, as the loop breeds them from its five survivors.
 void BM_MutateOrdering(benchmark::State& state) {
-  const Problem& pr = ProblemOf(CountArg(state));
-  double baseline = BaselineCopyNanos(pr.N);
+  Problem& pr = const_cast<Problem&>(ProblemOf(CountArg(state)));
   SeedRandom(Seed);
   size_t i = 0;
-  LoopTimer timer;
-  for (auto _ : state) {
+  auto ours = [&] {
     Ordering* child = MutateOrdering(pr.Members[i]);
     benchmark::DoNotOptimize(child);
     FreeArray(child);
     i = i + 1 == Survivors ? 0 : i + 1;
-  }
-  timer.Report(state, pr.N, baseline);
+  };
+  for (auto _ : state) ours();
+  ReportItems(state, pr.N);
+  state.counters["x_baseline"] = PairedRatio(ours, BaselineCopying{&pr});
 }
 
 void BM_ShuffledOrdering(benchmark::State& state) {
   const Problem& pr = ProblemOf(CountArg(state));
   SeedRandom(Seed);
-  LoopTimer timer;
   for (auto _ : state) {
     Ordering* shuffled = ShuffledOrdering(pr.Members[0]);
     benchmark::DoNotOptimize(shuffled);
     FreeArray(shuffled);
   }
-  timer.Report(state, pr.N, 0);
+  ReportItems(state, pr.N);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,32 +221,42 @@ void BM_SortIndex50(benchmark::State& state) {
     Longs(scores)[i] = state.range(0) == 0 ? ScoreOrdering(pr.P, pr.SizeTable, pr.Members[i - 1])
                                            : 900000;
   }
-  LoopTimer timer;
   for (auto _ : state) {
     Ordering* ranking = SortIndex(scores);
     benchmark::DoNotOptimize(ranking);
     FreeArray(ranking);
   }
-  timer.Report(state, Population, 0);
+  ReportItems(state, Population);
   FreeArray(scores);
 }
 
 // ---------------------------------------------------------------------------------------------
-// A whole optimisation: 250 generations of 50 Orderings, without generation lines.
+// A whole optimisation: 250 generations of 50 Orderings, without generation lines, against the
+// budget of 250 x 50 baseline scorings and 250 x 45 baseline copies, measured right before and
+// right after it.
+
+double BudgetNanos(Problem& pr) {
+  BaselineScoring scoring{&pr};
+  BaselineCopying copying{&pr};
+  return Generations * (Population * NanosPerCall(scoring, 0.05) +
+                        (Population - Survivors) * NanosPerCall(copying, 0.02));
+}
 
 void BM_Evolve(benchmark::State& state) {
-  const Problem& pr = ProblemOf(CountArg(state));
-  double budget = Generations * (Population * BaselineScoreNanos(pr.N) +
-                                 (Population - Survivors) * BaselineCopyNanos(pr.N));
+  Problem& pr = const_cast<Problem&>(ProblemOf(CountArg(state)));
+  double before = BudgetNanos(pr);
   int32_t bestScore = 0;
-  LoopTimer timer;
+  Clock::time_point start = Clock::now();
   for (auto _ : state) {
     SeedRandom(Seed);
     Ordering* best = Evolve(pr.P, pr.SizeTable, Survivors, Population, Generations, nullptr, false);
     bestScore = ScoreOrdering(pr.P, pr.SizeTable, best);
     FreeArray(best);
   }
-  timer.Report(state, static_cast<double>(pr.N) * Generations * Population, budget);
+  double perRun = SecondsSince(start) * 1e9 / static_cast<double>(state.iterations());
+  double after = BudgetNanos(pr);
+  ReportItems(state, static_cast<double>(pr.N) * Generations * Population);
+  state.counters["x_baseline"] = perRun / ((before + after) / 2);
   if (bestScore == PerfectScore) state.SkipWithError("the bound was reached before generation 250");
 }
 
@@ -328,44 +327,33 @@ uint64_t ReadAndStat(const std::string& dir) {
   return total;
 }
 
-double BaselineScanNanos(uint32_t n, NameStyle style) {
-  static std::map<std::pair<uint32_t, int64_t>, double> cache;
-  auto key = std::make_pair(n, static_cast<int64_t>(style));
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  const std::string& dir = DirectoryOf(n, style);
-  double ns = NanosPerCall([&] {
-    benchmark::DoNotOptimize(ReadAndStat(dir));
-    benchmark::DoNotOptimize(ReadAndStat(dir));
-  });
-  return cache[key] = ns;
-}
-
 void BM_Baseline_ReadStat2(benchmark::State& state) {
-  auto style = static_cast<NameStyle>(state.range(1));
-  const std::string& dir = DirectoryOf(CountArg(state), style);
-  LoopTimer timer;
+  const std::string& dir = DirectoryOf(CountArg(state), static_cast<NameStyle>(state.range(1)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(ReadAndStat(dir));
     benchmark::DoNotOptimize(ReadAndStat(dir));
   }
-  timer.Report(state, CountArg(state), 0);
+  ReportItems(state, CountArg(state));
 }
 
 // Both passes, building the NameTable and the SizeTable, as the main scan of a run does.
 void BM_ScanFiles(benchmark::State& state) {
-  auto style = static_cast<NameStyle>(state.range(1));
-  const std::string& dir = DirectoryOf(CountArg(state), style);
-  double baseline = BaselineScanNanos(CountArg(state), style);
-  LoopTimer timer;
-  for (auto _ : state) {
+  const std::string& dir = DirectoryOf(CountArg(state), static_cast<NameStyle>(state.range(1)));
+  auto ours = [&] {
     NameTable* names = nullptr;
     CountedArray* sizes = nullptr;
     benchmark::DoNotOptimize(
         ScanFiles(&names, &sizes, dir.c_str(), "*.*", OrdinaryFiles, 512, FloppyClusters));
     FreeNameTable(names);
     FreeArray(sizes);
-  }
-  timer.Report(state, CountArg(state), baseline);
+  };
+  for (auto _ : state) ours();
+  ReportItems(state, CountArg(state));
+  auto baseline = [&] {
+    benchmark::DoNotOptimize(ReadAndStat(dir));
+    benchmark::DoNotOptimize(ReadAndStat(dir));
+  };
+  state.counters["x_baseline"] = PairedRatio(ours, baseline, 0.02);
 }
 
 // The DOS names of n long names that share their first 40 characters: every one needs an alias
@@ -381,12 +369,11 @@ void BM_AssignDosNames(benchmark::State& state) {
     lengths.push_back(name.size());
   }
   std::vector<DosName> out(n);
-  LoopTimer timer;
   for (auto _ : state) {
     AssignDosNames(texts.data(), lengths.data(), n, out.data());
     benchmark::ClobberMemory();
   }
-  timer.Report(state, n, 0);
+  ReportItems(state, n);
 }
 
 void Counts(benchmark::internal::Benchmark* b) {
