@@ -356,12 +356,23 @@ void BM_ScanFiles(benchmark::State& state) {
   state.counters["x_baseline"] = PairedRatio(ours, baseline, 0.02);
 }
 
-// The DOS names of n long names that share their first 40 characters: every one needs an alias
-// of the same stem, the case that must stay linear.
+// The DOS names of n long names: with range(1) 0 all share their first 40 characters, so every
+// one needs an alias of one stem; with 1 they fall into 600 stems that share their first four
+// characters, so that from ~10 and ~100 on the stems' aliases meet. Both must stay linear.
 void BM_AssignDosNames(benchmark::State& state) {
   uint32_t n = CountArg(state);
   std::vector<std::string> names;
-  for (uint32_t i = 1; i <= n; ++i) names.push_back(BenchFileName(LongNames, i));
+  char buffer[64];
+  for (uint32_t i = 1; i <= n; ++i) {
+    if (state.range(1) == 0) {
+      names.push_back(BenchFileName(LongNames, i));
+    } else {
+      std::snprintf(buffer, sizeof buffer, "prog%c%c %05u.dat", 'a' + i % 600 / 26,
+                    'a' + i % 600 % 26, i);
+      names.push_back(buffer);
+    }
+  }
+  std::sort(names.begin(), names.end());
   std::vector<const char*> texts;
   std::vector<size_t> lengths;
   for (const std::string& name : names) {
@@ -398,6 +409,6 @@ BENCHMARK(BM_SortIndex50)->Arg(0)->Arg(1);
 BENCHMARK(BM_Evolve)->Apply(Counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_ReadStat2)->Apply(CountsAndStyles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanFiles)->Apply(CountsAndStyles)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AssignDosNames)->Apply(Counts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssignDosNames)->Apply(CountsAndStyles)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
