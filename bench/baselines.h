@@ -19,8 +19,9 @@ inline std::vector<uint16_t> BenchSizes(uint32_t n, uint32_t capacity, uint64_t 
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    sizes[i] = static_cast<uint16_t>(i <= 10 || z % 20 == 0 ? capacity * 55 / 100 + (z >> 20) % (capacity / 10)
-                                                 : 1 + (z >> 20) % (capacity / 36));
+    bool big = i <= 10 || z % 20 == 0;
+    sizes[i] = static_cast<uint16_t>(big ? capacity * 55 / 100 + (z >> 20) % (capacity / 10)
+                                         : 1 + (z >> 20) % (capacity / 36));
   }
   return sizes;
 }

@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
   int reps = std::max(4, static_cast<int>(2000000 / (n + 1)));
   double scoring = MedianSeconds(rounds, [&] {
     for (int r = 0; r < reps; ++r) {
-      for (const auto& order : orders) sink += BaselineScore(plain, order, Clusters, Clusters, bound);
+      for (const auto& order : orders) {
+        sink += BaselineScore(plain, order, Clusters, Clusters, bound);
+      }
     }
   }) / (static_cast<double>(reps) * 50);
   std::vector<uint16_t> target(n);

@@ -15,7 +15,9 @@ struct CharTable {
 constexpr CharTable MakeAllowedTable() {
   CharTable t{};
   for (int c = 32; c < 127; ++c) t.Allowed[c] = true;
-  for (const char* p = "*?/\\|<>:\"+,;=[]"; *p != '\0'; ++p) t.Allowed[static_cast<unsigned char>(*p)] = false;
+  for (const char* p = "*?/\\|<>:\"+,;=[]"; *p != '\0'; ++p) {
+    t.Allowed[static_cast<unsigned char>(*p)] = false;
+  }
   return t;
 }
 
@@ -124,7 +126,9 @@ size_t MakeAlias(const char* base, size_t baseLength, const char* ext, size_t ex
   std::memcpy(out, base, keep);
   length += keep;
   out[length++] = '~';
-  for (uint32_t k = digits, v = n; k > 0; --k, v /= 10) out[length + k - 1] = static_cast<char>('0' + v % 10);
+  for (uint32_t k = digits, v = n; k > 0; --k, v /= 10) {
+    out[length + k - 1] = static_cast<char>('0' + v % 10);
+  }
   length += digits;
   if (extLength > 0) {
     out[length++] = '.';

@@ -63,7 +63,8 @@ std::vector<uint64_t> FileSizes(uint32_t n, uint64_t seed, uint32_t clusters,
 // take part nowhere, so they must not shift the numbering of the others.
 std::string FileName(Names style, uint32_t i, bool empty) {
   char name[64];
-  const char* ext = empty ? (style == Names::Short ? "NIL" : "nil") : (style == Names::Short ? "DAT" : "data");
+  const bool upper = style == Names::Short;
+  const char* ext = empty ? (upper ? "NIL" : "nil") : (upper ? "DAT" : "data");
   if (style == Names::Short) {
     std::snprintf(name, sizeof name, "F%05u.%s", i, ext);
   } else {

@@ -17,7 +17,9 @@ void RecordSearch(const char* directory) { Searches.push_back(directory); }
 
 TEST(ScanPasses, OneDirectorySearchPerPass) {
   TempDir dir;
-  for (int i = 0; i < 300; ++i) MakeSparseFile(dir / ("F" + std::to_string(1000 + i) + ".DAT"), 513 + i);
+  for (int i = 0; i < 300; ++i) {
+    MakeSparseFile(dir / ("F" + std::to_string(1000 + i) + ".DAT"), 513 + i);
+  }
   MakeSparseFile(dir / "EMPTY.DAT", 0);
   SetSearchHook(RecordSearch);
 
