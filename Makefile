@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan fuzz deps install clean bench-best
+.PHONY: build run test check check-asan fuzz bench bench-best deps install clean
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -58,8 +58,13 @@ fuzz:
 	  fuzz/corpus > $(FUZZ_BUILD)/fuzz.log 2>&1 || { tail -60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
 	@grep -E '^(Done|stat::)' $(FUZZ_BUILD)/fuzz.log
 
+# Whole runs and micro-benchmarks in a Release build of their own (build-release/); needs
+# libbenchmark-dev. Not part of `make test`: it measures, it checks nothing.
+bench:
+	bench/run-bench $(BENCH_ARGS)
+
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench build-release

@@ -21,7 +21,9 @@ inline uint32_t WalkNextFit(const PackingProblem& p, const CountedArray* sizes, 
   for (uint32_t i = 1; i <= n; ++i) {
     uint32_t s = size[file[i]];
     load += s;
-    if (load > capacity) {
+    // Floppies close rarely: the common path must fall straight through (with a taken jump per
+    // file the counting walk ran at two thirds of the pace).
+    if (__builtin_expect(load > capacity, 0)) {
       close(i, load - s, capacity);
       ++closed;
       load = s;

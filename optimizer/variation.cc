@@ -46,11 +46,14 @@ void BlockReversal(Ordering* c, uint16_t n, uint16_t* scratch) {
 }  // namespace
 
 void MoveBlock(Ordering* c, uint16_t a, uint16_t len, uint16_t b, uint16_t* scratch) {
-  uint16_t n = ArrayCount(c);
-  auto rest = static_cast<uint16_t>(n - len);
+  // Only the elements between the old and the new place of the block shift, by len; everything
+  // outside [min(a, b), max(a, b) + len - 1] stays where it is.
   Copy(scratch, At(c, a), len);
-  Copy(At(c, a), At(c, static_cast<uint16_t>(a + len)), static_cast<uint32_t>(rest - a + 1));
-  Copy(At(c, static_cast<uint16_t>(b + len)), At(c, b), static_cast<uint32_t>(rest - b + 1));
+  if (b < a) {
+    Copy(At(c, static_cast<uint16_t>(b + len)), At(c, b), static_cast<uint32_t>(a - b));
+  } else {
+    Copy(At(c, a), At(c, static_cast<uint16_t>(a + len)), static_cast<uint32_t>(b - a));
+  }
   Copy(At(c, b), scratch, len);
 }
 

@@ -1,24 +1,141 @@
 #include "platform/dos_names.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A character that may stand in an 8.3 name (the dot and the blank are dealt with separately).
-bool AllowedInShortName(unsigned char c) {
-  if (c < 32 || c >= 127) return false;
-  return std::strchr("*?/\\|<>:\"+,;=[]", c) == nullptr;
+struct CharTable {
+  bool Allowed[256];
+};
+
+constexpr CharTable MakeAllowedTable() {
+  CharTable t{};
+  for (int c = 32; c < 127; ++c) t.Allowed[c] = true;
+  for (const char* p = "*?/\\|<>:\"+,;=[]"; *p != '\0'; ++p) {
+    t.Allowed[static_cast<unsigned char>(*p)] = false;
+  }
+  return t;
 }
 
-std::string Upper(const char* text, size_t length) {
-  std::string s(text, length);
-  for (char& c : s) c = UpperAscii(c);
-  return s;
+constexpr CharTable AllowedTable = MakeAllowedTable();
+
+// A character that may stand in an 8.3 name (the dot and the blank are dealt with separately).
+bool AllowedInShortName(unsigned char c) { return AllowedTable.Allowed[c]; }
+
+// Up to 12 characters, zero-padded: a DOS name, an alias or an alias stem as a hash key.
+struct NameKey {
+  uint64_t Head = 0;
+  uint32_t Tail = 0;
+};
+
+NameKey KeyOf(const char* text, size_t length) {
+  char bytes[12] = {};
+  std::memcpy(bytes, text, length < 12 ? length : 12);
+  NameKey key;
+  std::memcpy(&key.Head, bytes, 8);
+  std::memcpy(&key.Tail, bytes + 8, 4);
+  return key;
+}
+
+// An open-addressing map from NameKey to a number, for the few tens of thousands of names of one
+// directory: no block per entry. Slots are 16 bytes; a key is never all zero (no name is
+// empty), so an all-zero head marks a free slot.
+struct NameSlot {
+  uint64_t Head = 0;
+  uint32_t Tail = 0;
+  uint32_t Value = 0;
+};
+
+struct NameMap {
+  std::vector<NameSlot> Slots;  // a power of two of them, at most half used
+  size_t Used = 0;
+};
+
+NameMap NewNameMap(size_t expected) {
+  size_t capacity = 16;
+  while (capacity < expected * 2) capacity *= 2;
+  NameMap map;
+  map.Slots.resize(capacity);
+  return map;
+}
+
+// Every byte of the key must reach the low bits: aliases differ in their last digits.
+size_t HashOf(const NameKey& key) {
+  uint64_t h = key.Head ^ (static_cast<uint64_t>(key.Tail) * 0x9E3779B97F4A7C15ull);
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(h ^ (h >> 31));
+}
+
+// The slot holding key, or the free slot where it would go.
+NameSlot& SlotFor(NameMap& map, const NameKey& key) {
+  size_t mask = map.Slots.size() - 1;
+  for (size_t i = HashOf(key) & mask;; i = (i + 1) & mask) {
+    NameSlot& slot = map.Slots[i];
+    if (slot.Head == 0 || (slot.Head == key.Head && slot.Tail == key.Tail)) return slot;
+  }
+}
+
+// The value stored for key, or null when the key is absent. Valid until the next insertion.
+uint32_t* FindName(NameMap& map, const NameKey& key) {
+  NameSlot& slot = SlotFor(map, key);
+  return slot.Head == 0 ? nullptr : &slot.Value;
+}
+
+// Adds key with value. REQUIRES: key absent.
+void InsertName(NameMap& map, const NameKey& key, uint32_t value) {
+  if ((map.Used + 1) * 2 > map.Slots.size()) {
+    NameMap bigger;
+    bigger.Slots.resize(map.Slots.size() * 2);
+    for (const NameSlot& slot : map.Slots) {
+      if (slot.Head != 0) InsertName(bigger, NameKey{slot.Head, slot.Tail}, slot.Value);
+    }
+    map = std::move(bigger);
+  }
+  SlotFor(map, key) = NameSlot{key.Head, key.Tail, value};
+  ++map.Used;
+}
+
+uint32_t DecimalDigits(uint32_t n) {
+  uint32_t digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+uint32_t PowerOfTen(uint32_t exponent) {
+  uint32_t p = 1;
+  while (exponent-- > 0) p *= 10;
+  return p;
+}
+
+// The alias BASE~N.EXT: as much of base as leaves room for "~" and the digits within 8
+// characters. Returns its length, which may exceed 12 (such an alias cannot be used).
+size_t MakeAlias(const char* base, size_t baseLength, const char* ext, size_t extLength,
+                 uint32_t n, char* out) {
+  uint32_t digits = DecimalDigits(n);
+  size_t room = digits > 7 ? 0 : 7 - digits;
+  size_t keep = room < baseLength ? room : baseLength;
+  size_t length = 0;
+  std::memcpy(out, base, keep);
+  length += keep;
+  out[length++] = '~';
+  for (uint32_t k = digits, v = n; k > 0; --k, v /= 10) {
+    out[length + k - 1] = static_cast<char>('0' + v % 10);
+  }
+  length += digits;
+  if (extLength > 0) {
+    out[length++] = '.';
+    std::memcpy(out + length, ext, extLength);
+    length += extLength;
+  }
+  return length;
 }
 
 // Copies one field of a mask: up to a "*", which turns the rest of the field into "?".
@@ -60,18 +177,33 @@ bool IsValidShortName(const char* name, size_t length) {
 }
 
 void AssignDosNames(const char* const* names, const size_t* lengths, size_t count, DosName* out) {
-  std::unordered_set<std::string> taken;
-  taken.reserve(count * 2 + 1);
+  std::vector<bool> valid(count);
+  // Every name taken, case-insensitively: the valid 8.3 names of the directory and each alias as
+  // it is given out. The value, when not 0, is a number M such that every alias of the same stem
+  // family and digit count from this one's number up to M - 1 is taken too: a search for a free
+  // number jumps there instead of trying each, so that stems whose shortened aliases meet (such
+  // as PROGRA~ and PROGRX~ from ~10 on) do not retry one another's numbers one by one.
+  NameMap taken = NewNameMap(count + 1);
   for (size_t i = 0; i < count; ++i) {
-    if (IsValidShortName(names[i], lengths[i])) taken.insert(Upper(names[i], lengths[i]));
+    valid[i] = IsValidShortName(names[i], lengths[i]);
+    if (!valid[i]) continue;
+    char upper[12];
+    for (size_t k = 0; k < lengths[i]; ++k) upper[k] = UpperAscii(names[i][k]);
+    NameKey key = KeyOf(upper, lengths[i]);
+    if (FindName(taken, key) == nullptr) InsertName(taken, key, 0);
   }
   // For each alias stem, the smallest N that may still be free: N below it were taken when it
   // was stored, and nothing is ever untaken, so the search for a stem resumes there.
-  std::unordered_map<std::string, uint32_t> nextNumber;
+  NameMap nextNumber = NewNameMap(64);
+  struct Visit {
+    NameKey Alias;
+    uint32_t Number;
+  };
+  std::vector<Visit> visited;
   for (size_t i = 0; i < count; ++i) {
     const char* name = names[i];
     size_t length = lengths[i];
-    if (IsValidShortName(name, length)) {
+    if (valid[i]) {
       std::memcpy(out[i].Text, name, length);
       out[i].Text[length] = '\0';
       continue;
@@ -80,31 +212,56 @@ void AssignDosNames(const char* const* names, const size_t* lengths, size_t coun
     for (size_t k = 0; k < length; ++k) {
       if (name[k] == '.') lastDot = k;
     }
-    std::string base, ext;
+    char base[6], ext[3];
+    size_t baseLength = 0, extLength = 0;
     for (size_t k = 0; k < length; ++k) {
       unsigned char c = static_cast<unsigned char>(name[k]);
       if (c == '.' || c == ' ') continue;
       char mapped = AllowedInShortName(c) ? UpperAscii(static_cast<char>(c)) : '_';
       if (k < lastDot) {
-        if (base.size() < 6) base.push_back(mapped);
-      } else if (ext.size() < 3) {
-        ext.push_back(mapped);
+        if (baseLength < 6) base[baseLength++] = mapped;
+      } else if (extLength < 3) {
+        ext[extLength++] = mapped;
       }
     }
-    std::string stem = base + "." + ext;
-    uint32_t& n = nextNumber.try_emplace(stem, 1).first->second;
-    std::string alias;
-    for (;; ++n) {
-      std::string digits = std::to_string(n);
-      size_t room = 8 - 1 - digits.size();
-      if (digits.size() > 7) room = 0;
-      alias = base.substr(0, room < base.size() ? room : base.size()) + "~" + digits;
-      if (!ext.empty()) alias += "." + ext;
-      if (alias.size() <= 12 && taken.insert(alias).second) break;
+    char stem[10];
+    std::memcpy(stem, base, baseLength);
+    stem[baseLength] = '.';
+    std::memcpy(stem + baseLength + 1, ext, extLength);
+    NameKey stemKey = KeyOf(stem, baseLength + 1 + extLength);
+    uint32_t* resume = FindName(nextNumber, stemKey);
+    if (resume == nullptr) {
+      InsertName(nextNumber, stemKey, 1);
+      resume = FindName(nextNumber, stemKey);
     }
-    ++n;
-    std::memcpy(out[i].Text, alias.data(), alias.size());
-    out[i].Text[alias.size()] = '\0';
+    visited.clear();
+    uint32_t n = *resume;
+    char alias[24];
+    size_t aliasLength;
+    for (;;) {
+      aliasLength = MakeAlias(base, baseLength, ext, extLength, n, alias);
+      if (aliasLength > 12) {
+        ++n;
+        continue;
+      }
+      NameKey key = KeyOf(alias, aliasLength);
+      uint32_t* jump = FindName(taken, key);
+      if (jump == nullptr) {
+        InsertName(taken, key, 0);
+        break;
+      }
+      visited.push_back(Visit{key, n});
+      n = *jump > n ? *jump : n + 1;
+    }
+    // Every number passed on the way is taken now, up to n itself; each alias passed learns
+    // how far that run of its own family reaches.
+    for (const Visit& v : visited) {
+      uint32_t end = PowerOfTen(DecimalDigits(v.Number));
+      *FindName(taken, v.Alias) = n + 1 < end ? n + 1 : end;
+    }
+    *resume = n + 1;
+    std::memcpy(out[i].Text, alias, aliasLength);
+    out[i].Text[aliasLength] = '\0';
   }
 }
 

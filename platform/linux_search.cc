@@ -31,12 +31,28 @@ struct SearchState {
   std::string Path;
 };
 
+// A name's first 8 bytes as a big-endian number, zero past its end: comparing two keys compares
+// those bytes as strcmp does.
+struct SortEntry {
+  uint64_t Key;
+  size_t Offset;  // into Names
+  size_t Length;
+};
+
+uint64_t PrefixKey(const char* name, size_t length) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return key;
+}
+
 void Present(SearchState* state, SearchRec* rec) {
   const Found& found = state->Entries[state->Next];
   std::memcpy(rec->Name, found.Dos.Text, sizeof rec->Name);
   rec->Size = found.Size;
   rec->HostName = state->Names.data() + found.NameOffset;
-  state->Path = state->Directory + rec->HostName;
+  state->Path.assign(state->Directory).append(rec->HostName);
   rec->HostPath = state->Path.c_str();
 }
 
@@ -57,22 +73,28 @@ bool FindFirst(const char* spec, uint8_t attr, SearchRec* rec) {
   if (dir == nullptr) return false;
   auto* state = new SearchState;
   state->Directory = directory;
-  std::vector<size_t> offsets;
+  std::vector<SortEntry> order;
   while (struct dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    offsets.push_back(state->Names.size());
-    state->Names.insert(state->Names.end(), name, name + std::strlen(name) + 1);
+    size_t length = std::strlen(name);
+    order.push_back(SortEntry{PrefixKey(name, length), state->Names.size(), length});
+    state->Names.insert(state->Names.end(), name, name + length + 1);
   }
   const char* base = state->Names.data();
-  std::sort(offsets.begin(), offsets.end(),
-            [base](size_t a, size_t b) { return std::strcmp(base + a, base + b) < 0; });
+  std::sort(order.begin(), order.end(), [base](const SortEntry& a, const SortEntry& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    // The same first 8 bytes: both names go on (a name that ended there would be the other).
+    return (a.Key & 0xFF) != 0 && std::strcmp(base + a.Offset + 8, base + b.Offset + 8) < 0;
+  });
 
-  std::vector<const char*> names(offsets.size());
-  std::vector<size_t> lengths(offsets.size());
-  for (size_t i = 0; i < offsets.size(); ++i) {
-    names[i] = base + offsets[i];
-    lengths[i] = std::strlen(names[i]);
+  std::vector<size_t> offsets(order.size());
+  std::vector<const char*> names(order.size());
+  std::vector<size_t> lengths(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    offsets[i] = order[i].Offset;
+    names[i] = base + order[i].Offset;
+    lengths[i] = order[i].Length;
   }
   std::vector<DosName> dosNames(offsets.size());
   AssignDosNames(names.data(), lengths.data(), names.size(), dosNames.data());

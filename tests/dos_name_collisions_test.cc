@@ -1,0 +1,140 @@
+// DOS names for a directory's host names: spot checks that show the rules, and a directory of
+// some thirteen thousand names whose aliases collide in every way the rules allow (one stem past
+// ten thousand aliases, two stems whose shortened aliases meet, valid 8.3 names that hold
+// aliases already), against a fingerprint recorded with the code as it stood before any work on
+// its speed (commit fe4859a).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/dos_names.h"
+
+namespace {
+
+std::vector<std::string> CollidingDirectory() {
+  std::vector<std::string> names;
+  char name[64];
+  for (int i = 1; i <= 12000; ++i) {
+    std::snprintf(name, sizeof name, "Program Files Backup %05d.dat", i);
+    names.push_back(name);
+  }
+  for (int i = 1; i <= 200; ++i) {
+    std::snprintf(name, sizeof name, "progrx %03d.dat", i);
+    names.push_back(name);
+  }
+  for (int i = 1; i <= 600; ++i) {
+    std::snprintf(name, sizeof name, "%03d long name without extension", i);
+    names.push_back(name);
+  }
+  for (const char* n : {"PROGRA~3.DAT", "progra~7.dat", "PR~10005.DAT", "PROGR~12.DAT", "a+b=c.txt",
+                        "name.with.many.dots.text", ".profile", "with space.txt", "\xC3\xBCml.txt",
+                        "README", "readme.txt", "Makefile.am", "x.y", "TOOLONGNAME.TXT",
+                        "LONGEXT.HTML", "lower.c"}) {
+    names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());  // the order the directory search hands them over
+  return names;
+}
+
+std::map<std::string, std::string> DosNamesOf(const std::vector<std::string>& names) {
+  std::vector<const char*> texts;
+  std::vector<size_t> lengths;
+  for (const std::string& n : names) {
+    texts.push_back(n.c_str());
+    lengths.push_back(n.size());
+  }
+  std::vector<DosName> out(names.size());
+  AssignDosNames(texts.data(), lengths.data(), names.size(), out.data());
+  std::map<std::string, std::string> result;
+  for (size_t i = 0; i < names.size(); ++i) result[names[i]] = out[i].Text;
+  return result;
+}
+
+TEST(AssignDosNames, SpotChecksOfACollidingDirectory) {
+  std::map<std::string, std::string> dos = DosNamesOf(CollidingDirectory());
+  const std::pair<const char*, const char*> expected[] = {
+      {"PROGRA~3.DAT", "PROGRA~3.DAT"},
+      {"progra~7.dat", "progra~7.dat"},  // valid 8.3: kept, case and all
+      {"Program Files Backup 00001.dat", "PROGRA~1.DAT"},
+      {"Program Files Backup 00002.dat", "PROGRA~2.DAT"},
+      {"Program Files Backup 00003.dat", "PROGRA~4.DAT"},  // ~3 is taken by a real name
+      {"Program Files Backup 00006.dat", "PROGRA~8.DAT"},  // ~7 too, case-insensitively
+      {"Program Files Backup 00008.dat", "PROGR~10.DAT"},
+      // ~3, ~7, ~12 and ~10005 are held by real names: the last of 12000 is number 12004.
+      {"Program Files Backup 12000.dat", "PR~12004.DAT"},
+      {"progrx 001.dat", "PROGRX~1.DAT"},
+      // From ~10 on its aliases are those of the stem above, up to ~12004: they follow it.
+      {"progrx 009.dat", "PROGRX~9.DAT"},
+      {"progrx 010.dat", "PR~12005.DAT"},
+      {"progrx 200.dat", "PR~12195.DAT"},
+      {"a+b=c.txt", "A_B_C~1.TXT"},
+      {"name.with.many.dots.text", "NAMEWI~1.TEX"},
+      {".profile", "~1.PRO"},
+      {"with space.txt", "WITHSP~1.TXT"},
+      {"\xC3\xBCml.txt", "__ML~1.TXT"},
+      {"README", "README"},
+      {"TOOLONGNAME.TXT", "TOOLON~1.TXT"},
+      {"LONGEXT.HTML", "LONGEX~1.HTM"},
+      {"001 long name without extension", "001LON~1"},
+      {"x.y", "x.y"},
+  };
+  for (const auto& [host, alias] : expected) EXPECT_EQ(dos[host], alias) << host;
+}
+
+TEST(AssignDosNames, ACollidingDirectoryGetsTheRecordedNames) {
+  std::vector<std::string> names = CollidingDirectory();
+  std::map<std::string, std::string> dos = DosNamesOf(names);
+  uint64_t h = 14695981039346656037ull;
+  for (const std::string& n : names) {
+    for (unsigned char c : dos[n] + "\n") h = (h ^ c) * 1099511628211ull;
+  }
+  char digest[32];
+  std::snprintf(digest, sizeof digest, "0x%016llx", static_cast<unsigned long long>(h));
+  EXPECT_STREQ(digest, "0x45b0e1590397cef5");
+  std::map<std::string, int> seen;
+  for (const auto& [host, alias] : dos) {
+    std::string upper = alias;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(++seen[upper], 1) << "two names share " << upper;
+    EXPECT_LE(alias.size(), 12u) << host;
+  }
+}
+
+// 300 stems of 100 names each that share their first four characters: from ~100 on all their
+// aliases fall into one family (PROG~100.DAT and so on), and valid names hold some of them. The
+// fingerprint covers the DOS names in directory order, recorded before any work on speed.
+TEST(AssignDosNames, ManyStemsWhoseAliasesShareOneFamily) {
+  std::vector<std::string> names;
+  char buffer[64];
+  for (int stem = 0; stem < 300; ++stem) {
+    for (int i = 0; i < 100; ++i) {
+      std::snprintf(buffer, sizeof buffer, "prog%c%c %05d.dat", 'a' + stem / 26 % 26,
+                    'a' + stem % 26, i);
+      names.push_back(buffer);
+      if (i % 97 == 5) {
+        std::snprintf(buffer, sizeof buffer, "PROG~%d.DAT", i * 3 + stem);
+        names.push_back(buffer);
+      }
+      if (i % 89 == 7) {
+        std::snprintf(buffer, sizeof buffer, "PR~%d", i * 7 + stem);
+        names.push_back(buffer);
+      }
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::map<std::string, std::string> dos = DosNamesOf(names);
+  uint64_t h = 1469598103934665603ull;
+  for (const auto& [host, alias] : dos) {
+    for (unsigned char c : alias) h = (h ^ c) * 1099511628211ull;
+  }
+  char digest[32];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+  EXPECT_STREQ(digest, "acfbcde4f90c5c87");
+  EXPECT_EQ(dos.rbegin()->second, "PR~26534.DAT") << "the last alias";
+}
+
+}  // namespace
