@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan deps install clean bench-best
+.PHONY: build run test check check-asan deps install clean bench-best bench-solvers
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -38,6 +38,15 @@ bench-best:
 	  -DFLOPPACK_BEST_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j$(JOBS) --target best_families
 	./build-bench/best_families $(BENCH_ARGS)
+
+# floppack-best against solver libraries (COIN-OR CBC and CLP on the arc-flow model), which only
+# this benchmark links; it installs them first.
+bench-solvers:
+	scripts/install-deps coinor-libcbc-dev coinor-libclp-dev pkg-config
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFLOPPACK_TESTS=OFF \
+	  -DFLOPPACK_BEST_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j$(JOBS) --target best_solvers
+	./build-bench/best_solvers $(BENCH_ARGS)
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)

@@ -211,10 +211,16 @@ TEST(BestSearch, MatchesEveryPlanOnRandomInstances) {
     SetProblem(&p, first, capacity, 1);
     CountedArray* sizes = NewSizes(v);
     SeedRandom(static_cast<uint32_t>(round));
-    BestResult r = PlanBest(p, sizes, DefaultSearchSteps);
+    BestResult r = PlanBest(p, sizes, BestBudget{});
     uint16_t optimum = TryEveryPlan(p, v);
     EXPECT_LE(r.ClusterBound, optimum);
     EXPECT_LE(r.LargeItemBound, optimum);
+    if (r.Patterns) {
+      EXPECT_LE(r.PatternBound, optimum);
+    }
+    if (r.Rounded > 0) {
+      EXPECT_GE(r.Rounded, optimum);
+    }
     EXPECT_EQ(r.Floppies, optimum);
     EXPECT_EQ(r.Bound, optimum);
     EXPECT_EQ(CountFloppies(p, sizes, r.Best), r.Floppies);
