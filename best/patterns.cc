@@ -309,7 +309,7 @@ PatternOutcome SolvePatterns(const ItemSet& items, uint16_t capacity, uint32_t e
   outcome.Bound = WeightBound(outcome.Proof);
 
   // The rounding: whole patterns fixed stage by stage, first fit decreasing for the rest. Empty
-  // files join floppy 1 at the end.
+  // files take no room: they join the plan's first floppy at the end.
   std::vector<uint16_t> left = items.Count;
   uint16_t empty = 0;
   if (items.Size.back() == 0) std::swap(empty, left.back());
