@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan fuzz bench bench-best deps install clean
+.PHONY: build run test check check-asan fuzz bench bench-best bench-solvers deps install clean
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -62,6 +62,15 @@ fuzz:
 # libbenchmark-dev. Not part of `make test`: it measures, it checks nothing.
 bench:
 	bench/run-bench $(BENCH_ARGS)
+
+# floppack-best against solver libraries (COIN-OR CBC and CLP on the arc-flow model), which only
+# this benchmark links; it installs them first.
+bench-solvers:
+	scripts/install-deps coinor-libcbc-dev coinor-libclp-dev pkg-config
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFLOPPACK_TESTS=OFF \
+	  -DFLOPPACK_BEST_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j$(JOBS) --target best_solvers
+	./build-bench/best_solvers $(BENCH_ARGS)
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "arrays/counted_array.h"
@@ -15,6 +16,11 @@
 struct ItemSet {
   std::vector<uint16_t> Size;
   std::vector<uint16_t> Count;
+};
+
+// What one floppy holds: (size index, items) pairs of an ItemSet, no index twice.
+struct ItemBin {
+  std::vector<std::pair<uint16_t, uint16_t>> Takes;
 };
 
 // The files of `sizes` and, when FirstCapacity < Capacity, the initial files' item.

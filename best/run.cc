@@ -38,7 +38,7 @@ void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char
 
 }  // namespace
 
-BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, uint64_t budget) {
+BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const BestBudget& budget) {
   BestResult result{};
   ItemSet items = RunItems(p, sizes);
   result.ClusterBound = ClusterBound(items, p.Capacity);
@@ -54,8 +54,19 @@ BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, uint64_t
   BinPlan start = firstFit;
   if (result.Optimizer < firstFit.Floppies) start = PlanOfOrdering(p, sizes, evolved);
 
-  uint32_t bound = std::max({1u, result.ClusterBound, result.LargeItemBound});
-  result.Search = SearchPlan(p, sizes, start, bound, budget);
+  uint32_t bound = std::max({1u, result.ClusterBound, result.LargeItemBound, budget.KnownBound});
+  if (start.Floppies > bound) {
+    PatternOutcome patterns =
+        SolvePatterns(items, p.Capacity, start.Floppies, start.Floppies, budget.PatternSteps);
+    result.Patterns = true;
+    result.PatternBound = patterns.Bound;
+    bound = std::max(bound, patterns.Bound);
+    if (!patterns.Plan.empty()) {
+      start = PlanOfBins(p, sizes, items, patterns.Plan);
+      result.Rounded = start.Floppies;
+    }
+  }
+  result.Search = SearchPlan(p, sizes, start, bound, budget.SearchSteps);
   result.Best = NewPlanOrdering(result.Search.Plan);
   result.Floppies = CountFloppies(p, sizes, result.Best);
   // Next fit never needs more floppies than a plan has; should it ever, the other candidates
@@ -83,6 +94,18 @@ void WriteBestLines(TextFile* log, const BestResult& result) {
                  Site::BestFirstFitLine);
   WriteCountLine(log, "The floppack optimizer needs ", result.Optimizer, " floppies.",
                  Site::BestOptimizerLine);
+  if (result.Patterns) {
+    WriteCountLine(log, "Lower bound by floppy patterns: ", result.PatternBound, " floppies.",
+                   Site::BestPatternBoundLine);
+    if (result.Rounded > 0) {
+      WriteCountLine(log, "Rounding the patterns needs ", result.Rounded, " floppies.",
+                     Site::BestRoundingLine);
+    } else if (result.PatternBound < std::min(result.FirstFit, result.Optimizer)) {
+      WriteCountLine(log, "Rounding the patterns finds no plan of fewer than ",
+                     std::min(result.FirstFit, result.Optimizer), " floppies.",
+                     Site::BestRoundingLine);
+    }
+  }
   const SearchOutcome& search = result.Search;
   for (const SearchEvent& e : search.Events) {
     if (e.Kind == SearchEventKind::Plan) {
@@ -125,7 +148,7 @@ void BestMain(int argc, char** argv) {
   StartPlanner(argc, argv, "floppack-best", BestUsageHead, BestUsageExample);
   RunSettings& s = Run.Settings;
   SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
-  BestResult result = PlanBest(Run.Problem, Run.Sizes, DefaultSearchSteps);
+  BestResult result = PlanBest(Run.Problem, Run.Sizes, BestBudget{});
   WriteBestLines(&Run.Log, result);
   Run.BestOrdering = result.Best;
   Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);

@@ -8,15 +8,26 @@
 #include <cstdint>
 
 #include "arrays/counted_array.h"
+#include "best/patterns.h"
 #include "best/search.h"
 #include "optimizer/packing.h"
 #include "platform/platform.h"
+
+// The deterministic work budgets of a plan.
+struct BestBudget {
+  uint64_t PatternSteps = DefaultPatternSteps;  // the pattern relaxation and its rounding
+  uint64_t SearchSteps = DefaultSearchSteps;    // the search
+  uint32_t KnownBound = 0;  // a lower bound proved elsewhere, such as by a solver library
+};
 
 struct BestResult {
   uint32_t ClusterBound;    // the items' clusters over a floppy's, with the initial files
   uint32_t LargeItemBound;  // Martello and Toth's L2 over the same items
   uint16_t FirstFit;        // floppies of first fit decreasing
   uint16_t Optimizer;       // floppies of floppack's optimizer
+  bool Patterns;            // the pattern relaxation ran: the bounds were below both candidates
+  uint32_t PatternBound;    // its proved bound, when it ran
+  uint16_t Rounded;         // floppies of its rounding's plan; 0 when it found none better
   SearchOutcome Search;
   Ordering* Best;           // the best Ordering found; owned by the caller (FreeArray)
   uint16_t Floppies;        // CountFloppies of Best: never more than FirstFit or Optimizer
@@ -24,10 +35,11 @@ struct BestResult {
 };
 
 // Plans `sizes` onto the floppies of `p`: first fit decreasing, then Evolve with floppack's
-// settings (5, 50, 250, not verbose), drawing from the run's Random as it stands, then the search
-// within `budget` steps. p.OptimalFloppies is the bound Evolve stops at, as in floppack.
+// settings (5, 50, 250, not verbose), drawing from the run's Random as it stands; where the
+// bounds stay below both, the pattern relaxation and its rounding; then the search.
+// p.OptimalFloppies is the bound Evolve stops at, as in floppack.
 // REQUIRES: every size at most p.Capacity, p.FirstCapacity <= p.Capacity.
-BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, uint64_t budget);
+BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const BestBudget& budget);
 
 // The Log lines between the summary line and the report, each followed by a check of the Log.
 void WriteBestLines(TextFile* log, const BestResult& result);

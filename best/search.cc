@@ -5,11 +5,6 @@
 
 namespace {
 
-// One floppy of a plan in the search's terms: how many items of each size it holds.
-struct Bin {
-  std::vector<std::pair<uint16_t, uint16_t>> Takes;  // (size index, items)
-};
-
 enum class Verdict : uint8_t { Found, Failed, Stopped };
 
 // The most candidate sets kept for one floppy. A floppy with more ways to be filled than this
@@ -28,7 +23,7 @@ struct Search {
   bool Stopped;                 // the budget ran out
   bool Cut;                     // some floppy had more candidate sets than were kept
   bool Limited;                 // some set was passed over for want of discrepancies
-  std::vector<Bin> Path;        // the floppies filled so far
+  std::vector<ItemBin> Path;        // the floppies filled so far
 };
 
 bool Spend(Search& s, uint64_t steps) {
@@ -43,7 +38,7 @@ bool Spend(Search& s, uint64_t steps) {
 // One way to complete the floppy of the largest item left.
 struct Completion {
   int64_t Sum;
-  Bin Items;
+  ItemBin Items;
 };
 
 // Enumerates the sets of items left that fit `room` and are not dominated: a set is dropped when
@@ -131,37 +126,14 @@ struct Generator {
   }
 };
 
-// Packs the items left into the floppies the target still allows, largest first, each onto the
-// first that has room; on success appends those floppies to the path.
+// Packs the items left into the floppies the target still allows; on success appends those
+// floppies to the path.
 bool FitRest(Search& s, uint32_t floppies) {
-  std::vector<int64_t> load;
-  std::vector<Bin> bins;
-  uint64_t placed = 0;  // floppies looked at
-  for (size_t j = 0; j < s.Size.size(); ++j) {
-    for (uint16_t n = 0; n < s.Count[j]; ++n) {
-      size_t b = 0;
-      while (b < load.size() && load[b] + s.Size[j] > s.Capacity) ++b;
-      placed += b + 1;
-      if (b == load.size()) {
-        if (load.size() == floppies) {
-          Spend(s, placed);
-          return false;
-        }
-        load.push_back(0);
-        bins.emplace_back();
-      }
-      load[b] += s.Size[j];
-      auto& takes = bins[b].Takes;
-      if (!takes.empty() && takes.back().first == j) {
-        ++takes.back().second;
-      } else {
-        takes.emplace_back(static_cast<uint16_t>(j), 1);
-      }
-    }
-  }
-  Spend(s, placed);
-  for (Bin& b : bins) s.Path.push_back(std::move(b));
-  return true;
+  uint64_t work = 0;
+  bool fits = FirstFitItems(s.Size.data(), s.Count.data(), s.Size.size(), s.Capacity, floppies,
+                            &s.Path, &work);
+  Spend(s, work);
+  return fits;
 }
 
 // Looks at each size left for the floppy it must share: where no three other items fit beside
@@ -279,7 +251,7 @@ Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
     }
     Completion& c = completions[i];
     for (auto [j, n] : c.Items.Takes) s.Count[j] = static_cast<uint16_t>(s.Count[j] - n);
-    Bin bin = c.Items;
+    ItemBin bin = c.Items;
     bin.Takes.insert(bin.Takes.begin(), {static_cast<uint16_t>(first), 1});
     s.Path.push_back(std::move(bin));
     verdict = Complete(s, waste + g.Room - c.Sum, discrepancies - cost);
@@ -290,52 +262,6 @@ Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
   }
   ++s.Count[first];
   return verdict == Verdict::Stopped ? verdict : Verdict::Failed;
-}
-
-// Turns the search's floppies into a plan: the first floppy holding the initial files' item
-// becomes floppy 1, and the files of each size go out in file-number order.
-BinPlan PlanOfPath(const PackingProblem& p, const CountedArray* sizes, const Search& s) {
-  uint16_t n = ArrayCount(sizes);
-  const uint16_t* size = Words(sizes);
-  std::vector<std::vector<uint16_t>> files(s.Size.size());  // file numbers of each size index
-  for (uint16_t f = 1; f <= n; ++f) {
-    size_t j = static_cast<size_t>(
-        std::lower_bound(s.Size.begin(), s.Size.end(), size[f], std::greater<uint16_t>()) -
-        s.Size.begin());
-    files[j].push_back(f);
-  }
-  std::vector<size_t> next(s.Size.size(), 0);
-  std::vector<size_t> order(s.Path.size());
-  std::iota(order.begin(), order.end(), 0);
-  bool reserved = p.FirstCapacity < p.Capacity;
-  size_t reservedIndex = 0;
-  if (reserved) {
-    auto r = static_cast<uint16_t>(p.Capacity - p.FirstCapacity);
-    reservedIndex = static_cast<size_t>(
-        std::lower_bound(s.Size.begin(), s.Size.end(), r, std::greater<uint16_t>()) -
-        s.Size.begin());
-    for (size_t b = 0; b < s.Path.size(); ++b) {
-      bool holds = false;
-      for (auto [j, count] : s.Path[b].Takes) holds = holds || j == reservedIndex;
-      if (holds) {
-        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(b),
-                    order.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-        break;
-      }
-    }
-  }
-  BinPlan plan;
-  plan.Floppies = static_cast<uint16_t>(std::max<size_t>(1, s.Path.size()));
-  plan.FloppyOf.assign(n + 1u, 0);
-  for (size_t k = 0; k < order.size(); ++k) {
-    for (auto [j, count] : s.Path[order[k]].Takes) {
-      uint16_t skip = k == 0 && reserved && j == reservedIndex ? 1 : 0;
-      for (uint16_t c = skip; c < count; ++c) {
-        plan.FloppyOf[files[j][next[j]++]] = static_cast<uint16_t>(k + 1);
-      }
-    }
-  }
-  return plan;
 }
 
 }  // namespace
@@ -385,6 +311,79 @@ Ordering* NewPlanOrdering(const BinPlan& plan) {
   return ord;
 }
 
+BinPlan PlanOfBins(const PackingProblem& p, const CountedArray* sizes, const ItemSet& items,
+                   const std::vector<ItemBin>& bins) {
+  uint16_t n = ArrayCount(sizes);
+  const uint16_t* size = Words(sizes);
+  std::vector<std::vector<uint16_t>> files(items.Size.size());  // file numbers of each size index
+  for (uint16_t f = 1; f <= n; ++f) {
+    size_t j = static_cast<size_t>(
+        std::lower_bound(items.Size.begin(), items.Size.end(), size[f], std::greater<uint16_t>()) -
+        items.Size.begin());
+    files[j].push_back(f);
+  }
+  std::vector<size_t> next(items.Size.size(), 0);
+  std::vector<size_t> order(bins.size());
+  std::iota(order.begin(), order.end(), 0);
+  bool reserved = p.FirstCapacity < p.Capacity;
+  size_t reservedIndex = 0;
+  if (reserved) {
+    auto r = static_cast<uint16_t>(p.Capacity - p.FirstCapacity);
+    reservedIndex = static_cast<size_t>(
+        std::lower_bound(items.Size.begin(), items.Size.end(), r, std::greater<uint16_t>()) -
+        items.Size.begin());
+    for (size_t b = 0; b < bins.size(); ++b) {
+      bool holds = false;
+      for (auto [j, count] : bins[b].Takes) holds = holds || j == reservedIndex;
+      if (holds) {
+        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(b),
+                    order.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+        break;
+      }
+    }
+  }
+  BinPlan plan;
+  plan.Floppies = static_cast<uint16_t>(std::max<size_t>(1, bins.size()));
+  plan.FloppyOf.assign(n + 1u, 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    for (auto [j, count] : bins[order[k]].Takes) {
+      uint16_t skip = k == 0 && reserved && j == reservedIndex ? 1 : 0;
+      for (uint16_t c = skip; c < count; ++c) {
+        plan.FloppyOf[files[j][next[j]++]] = static_cast<uint16_t>(k + 1);
+      }
+    }
+  }
+  return plan;
+}
+
+bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct,
+                   uint16_t capacity, uint32_t floppies, std::vector<ItemBin>* bins,
+                   uint64_t* work) {
+  std::vector<int64_t> load;
+  std::vector<ItemBin> filled;
+  for (size_t j = 0; j < distinct; ++j) {
+    for (uint16_t n = 0; n < count[j]; ++n) {
+      size_t b = 0;
+      while (b < load.size() && load[b] + size[j] > capacity) ++b;
+      *work += b + 1;
+      if (b == load.size()) {
+        if (load.size() == floppies) return false;
+        load.push_back(0);
+        filled.emplace_back();
+      }
+      load[b] += size[j];
+      auto& takes = filled[b].Takes;
+      if (!takes.empty() && takes.back().first == j) {
+        ++takes.back().second;
+      } else {
+        takes.emplace_back(static_cast<uint16_t>(j), 1);
+      }
+    }
+  }
+  for (ItemBin& b : filled) bins->push_back(std::move(b));
+  return true;
+}
+
 namespace {
 
 // Searches for a plan of `target` floppies within `share` more steps.
@@ -417,7 +416,7 @@ SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, con
   bool stopped = false;
   Search s;
   auto found = [&] {
-    outcome.Plan = PlanOfPath(p, sizes, s);
+    outcome.Plan = PlanOfBins(p, sizes, items, s.Path);
     outcome.Events.push_back({SearchEventKind::Plan, outcome.Plan.Floppies, outcome.Steps});
   };
   // First at the bound, and up while each number is shown impossible: the fewer floppies a plan

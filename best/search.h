@@ -30,6 +30,19 @@ BinPlan PlanOfOrdering(const PackingProblem& p, const CountedArray* sizes, const
 // plan.Floppies.
 Ordering* NewPlanOrdering(const BinPlan& plan);
 
+// The plan of `bins`, floppies of the items of RunItems(p, sizes): the first floppy that holds the
+// initial files' item becomes floppy 1, and the files of each size go out in file-number order.
+// REQUIRES: the bins hold every item exactly once, each within the capacity.
+BinPlan PlanOfBins(const PackingProblem& p, const CountedArray* sizes, const ItemSet& items,
+                   const std::vector<ItemBin>& bins);
+
+// First fit decreasing over `distinct` sizes in decreasing order with counts (0 allowed) into at
+// most `floppies` floppies of `capacity`; on success appends those floppies to `bins`. Adds the
+// floppies it looks at to `work`.
+bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct,
+                   uint16_t capacity, uint32_t floppies, std::vector<ItemBin>* bins,
+                   uint64_t* work);
+
 enum class SearchEventKind : uint8_t {
   Plan,   // a plan of Floppies floppies was found
   Bound,  // no plan of fewer than Floppies floppies exists: the lower bound rose

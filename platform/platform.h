@@ -64,6 +64,8 @@ enum class Site : uint32_t {
   BestResultLine = 0x00060007,
   BestEmptyLine = 0x00060008,
   BestBoundRiseLine = 0x00060009,
+  BestPatternBoundLine = 0x0006000A,
+  BestRoundingLine = 0x0006000B,
   // 0007: floppack-write
   WriterFailure = 0x00070001,
 };

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "best/run.h"
 #include "gtest/gtest.h"
+#include "platform/platform.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -114,6 +116,31 @@ const WholeLogCase WholeLogCases[] = {
       "3 clusters (60%) used on this floppy.", "", "Floppy 3: 1 files.", "\tY           : 3",
       "3 clusters (60%) used on this floppy.", "",
       "This best ordering needs 3 floppies; optimal is 3"}},
+    // Seven files of 4 clusters on floppies of 10: 28 clusters give 3 floppies, and so does L2
+    // (no file is above half a floppy). No floppy holds three, so every Ordering needs 4, and
+    // both candidates stay above the bounds: the relaxation runs. Its duals put 1/2 on a file of
+    // 4 (2^31 once scaled), a floppy weighs at most two of them, and 7 / 2 = 3.5 rounds up to 4,
+    // which first fit decreasing meets: no rounding and no search. Its plan: files 1 and 2, 3 and
+    // 4, 5 and 6, then 7; 8 of 10 clusters is 80%, 4 is 40%.
+    {"the pattern bound is above L2",
+     {{"D/A.DAT", 2048}, {"D/B.DAT", 2048}, {"D/C.DAT", 2048}, {"D/D.DAT", 2048},
+      {"D/E.DAT", 2048}, {"D/F.DAT", 2048}, {"D/G.DAT", 2048}},
+     "1,512,10",
+     {"D", "*.DAT", "A"},
+     {"D", "", "*.DAT", "", "512", "10", "10"},
+     {"28 clusters in 7 files: 3 floppies is optimal.", "",
+      "Lower bound by clusters: 3 floppies.", "Lower bound by large files: 3 floppies.",
+      "First fit decreasing needs 4 floppies.", "The floppack optimizer needs 4 floppies.",
+      "Lower bound by floppy patterns: 4 floppies.",
+      "Search: the lower bound is met after 0 steps.",
+      "Proved optimal: no plan needs fewer than 4 floppies.", "",
+      "The best ordering needs 4 floppies.", "Score is 1000000", "Floppy 1: 2 files.",
+      "\tA.DAT       : 4", "\tB.DAT       : 4", "8 clusters (80%) used on this floppy.", "",
+      "Floppy 2: 2 files.", "\tC.DAT       : 4", "\tD.DAT       : 4",
+      "8 clusters (80%) used on this floppy.", "", "Floppy 3: 2 files.", "\tE.DAT       : 4",
+      "\tF.DAT       : 4", "8 clusters (80%) used on this floppy.", "", "Floppy 4: 1 files.",
+      "\tG.DAT       : 4", "4 clusters (40%) used on this floppy.", "",
+      "This best ordering needs 4 floppies; optimal is 4"}},
 };
 
 TEST(BestRun, WholeLogMatchesHandDerivedText) {
@@ -124,6 +151,71 @@ TEST(BestRun, WholeLogMatchesHandDerivedText) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(fixture.Log(), Lines(WholeLog(c)));
+  }
+}
+
+// The lines between the summary line and the report for outcomes that whole runs seldom show,
+// each worked out from the result's fields.
+struct LinesCase {
+  const char* About;
+  BestResult Result;
+  std::vector<std::string> Lines;
+};
+
+BestResult Outcome(uint32_t clusters, uint32_t large, uint16_t firstFit, uint16_t optimizer,
+                   bool patterns, uint32_t patternBound, uint16_t rounded, SearchOutcome search,
+                   uint16_t floppies, uint32_t bound) {
+  return BestResult{clusters, large, firstFit, optimizer, patterns, patternBound, rounded,
+                    std::move(search), nullptr, floppies, bound};
+}
+
+const std::vector<LinesCase>& LinesCases() {
+  static const std::vector<LinesCase> cases = {
+      {"the rounding improves, the search improves and raises the bound",
+       Outcome(10, 11, 14, 13, true, 11, 13,
+               {{}, 12, SearchEnd::Proved, 900,
+                {{SearchEventKind::Bound, 12, 400}, {SearchEventKind::Plan, 12, 900}}},
+               12, 12),
+       {"Lower bound by clusters: 10 floppies.", "Lower bound by large files: 11 floppies.",
+        "First fit decreasing needs 14 floppies.", "The floppack optimizer needs 13 floppies.",
+        "Lower bound by floppy patterns: 11 floppies.", "Rounding the patterns needs 13 floppies.",
+        "Search: no plan needs fewer than 12 floppies, shown after 400 steps.",
+        "Search: 12 floppies after 900 steps.", "Search: the lower bound is met after 900 steps.",
+        "Proved optimal: no plan needs fewer than 12 floppies.", ""}},
+      {"the rounding finds nothing better and the search runs out",
+       Outcome(7, 7, 9, 8, true, 7, 0, {{}, 7, SearchEnd::Limit, 5000, {}}, 8, 7),
+       {"Lower bound by clusters: 7 floppies.", "Lower bound by large files: 7 floppies.",
+        "First fit decreasing needs 9 floppies.", "The floppack optimizer needs 8 floppies.",
+        "Lower bound by floppy patterns: 7 floppies.",
+        "Rounding the patterns finds no plan of fewer than 8 floppies.",
+        "Search: stopped at its limit of 5000 steps.",
+        "Not proved optimal: the lower bound is 7 floppies.", ""}},
+      {"the pattern bound meets a candidate: no rounding",
+       Outcome(3, 3, 5, 4, true, 4, 0, {{}, 4, SearchEnd::Proved, 0, {}}, 4, 4),
+       {"Lower bound by clusters: 3 floppies.", "Lower bound by large files: 3 floppies.",
+        "First fit decreasing needs 5 floppies.", "The floppack optimizer needs 4 floppies.",
+        "Lower bound by floppy patterns: 4 floppies.",
+        "Search: the lower bound is met after 0 steps.",
+        "Proved optimal: no plan needs fewer than 4 floppies.", ""}},
+      {"the bounds meet a candidate: no relaxation; the search is cut",
+       Outcome(5, 6, 7, 7, false, 0, 0, {{}, 6, SearchEnd::Cut, 77, {}}, 7, 6),
+       {"Lower bound by clusters: 5 floppies.", "Lower bound by large files: 6 floppies.",
+        "First fit decreasing needs 7 floppies.", "The floppack optimizer needs 7 floppies.",
+        "Search: ended after 77 steps without a proof, too many ways to fill a floppy.",
+        "Not proved optimal: the lower bound is 6 floppies.", ""}},
+  };
+  return cases;
+}
+
+TEST(BestRun, BestLinesSayEveryOutcome) {
+  for (const LinesCase& c : LinesCases()) {
+    SCOPED_TRACE(c.About);
+    TempDir dir;
+    TextFile log;
+    OpenTextForWriting(&log, (dir / "lines.log").c_str());
+    WriteBestLines(&log, c.Result);
+    CloseText(&log);
+    EXPECT_EQ(ReadFile(dir / "lines.log"), Lines(c.Lines));
   }
 }
 
@@ -148,12 +240,12 @@ int CountIn(const std::string& line, const std::string& prefix) {
   return std::stoi(line.substr(prefix.size()));
 }
 
-TEST(BestRun, SearchImprovesOnFirstFitDecreasingAndProvesIt) {
+TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
   Fixture fixture(TripletFiles(), "1,1,1000");
   RunResult run = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::vector<std::string> lines = LogLines(fixture.Log());
-  ASSERT_GT(lines.size(), 22u);
+  ASSERT_GT(lines.size(), 24u);
   EXPECT_EQ(lines[11], "20000 clusters in 60 files: 20 floppies is optimal.");
   EXPECT_EQ(lines[13], "Lower bound by clusters: 20 floppies.");
   EXPECT_EQ(lines[14], "Lower bound by large files: 20 floppies.");
@@ -164,13 +256,12 @@ TEST(BestRun, SearchImprovesOnFirstFitDecreasingAndProvesIt) {
       << lines[16];
   size_t next = 17;
   if (CountIn(lines[16], "The floppack optimizer needs ") > 20) {
-    EXPECT_TRUE(std::regex_match(lines[next], std::regex("Search: 20 floppies after [1-9][0-9]* steps\\.")))
-        << lines[next];
-    ++next;
+    // Both candidates above the bounds: the relaxation runs, its bound is the perfect plan's
+    // count, and its rounding finds that plan, so the search has nothing left to do.
+    EXPECT_EQ(lines[next++], "Lower bound by floppy patterns: 20 floppies.");
+    EXPECT_EQ(lines[next++], "Rounding the patterns needs 20 floppies.");
   }
-  EXPECT_TRUE(std::regex_match(lines[next],
-                               std::regex("Search: the lower bound is met after [0-9]+ steps\\.")))
-      << lines[next];
+  EXPECT_EQ(lines[next], "Search: the lower bound is met after 0 steps.");
   EXPECT_EQ(lines[next + 1], "Proved optimal: no plan needs fewer than 20 floppies.");
   EXPECT_EQ(lines[next + 2], "");
   EXPECT_EQ(lines[next + 3], "The best ordering needs 20 floppies.");

@@ -41,33 +41,6 @@ void ExpectSoundPlan(const PackingProblem& p, const CountedArray* sizes, const B
   for (uint16_t k = 2; k <= plan.Floppies; ++k) EXPECT_LE(load[k], p.Capacity) << "floppy " << k;
 }
 
-// The fewest floppies of any plan, by trying every floppy for every file (few files only).
-// Floppy 1 is always there; a file may also open one new floppy.
-uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& sizes) {
-  size_t n = sizes.size();
-  auto best = static_cast<uint16_t>(n + 1);
-  std::vector<uint32_t> load = {0};
-  std::function<void(size_t)> place = [&](size_t i) {
-    if (load.size() >= best) return;
-    if (i == n) {
-      best = static_cast<uint16_t>(load.size());
-      return;
-    }
-    for (size_t k = 0; k < load.size(); ++k) {
-      uint32_t room = k == 0 ? p.FirstCapacity : p.Capacity;
-      if (load[k] + sizes[i] > room) continue;
-      load[k] += sizes[i];
-      place(i + 1);
-      load[k] -= sizes[i];
-    }
-    load.push_back(sizes[i]);
-    place(i + 1);
-    load.pop_back();
-  };
-  place(0);
-  return best;
-}
-
 TEST(BestPlans, FirstFitDecreasingGoesLargestFirst) {
   // 5 and 4 fill floppy 1 to 9, the three 3s floppy 2 to 9, and the 2 fits neither.
   PackingProblem p = Problem(10, 10);
@@ -238,10 +211,16 @@ TEST(BestSearch, MatchesEveryPlanOnRandomInstances) {
     SetProblem(&p, first, capacity, 1);
     CountedArray* sizes = NewSizes(v);
     SeedRandom(static_cast<uint32_t>(round));
-    BestResult r = PlanBest(p, sizes, DefaultSearchSteps);
+    BestResult r = PlanBest(p, sizes, BestBudget{});
     uint16_t optimum = TryEveryPlan(p, v);
     EXPECT_LE(r.ClusterBound, optimum);
     EXPECT_LE(r.LargeItemBound, optimum);
+    if (r.Patterns) {
+      EXPECT_LE(r.PatternBound, optimum);
+    }
+    if (r.Rounded > 0) {
+      EXPECT_GE(r.Rounded, optimum);
+    }
     EXPECT_EQ(r.Floppies, optimum);
     EXPECT_EQ(r.Bound, optimum);
     EXPECT_EQ(CountFloppies(p, sizes, r.Best), r.Floppies);

@@ -232,3 +232,28 @@ PackingProblem MakeProblem(uint16_t firstCapacity, uint16_t capacity, uint16_t o
   SetProblem(&p, firstCapacity, capacity, optimalFloppies);
   return p;
 }
+
+uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& sizes) {
+  size_t n = sizes.size();
+  auto best = static_cast<uint16_t>(n + 1);
+  std::vector<uint32_t> load = {0};
+  std::function<void(size_t)> place = [&](size_t i) {
+    if (load.size() >= best) return;
+    if (i == n) {
+      best = static_cast<uint16_t>(load.size());
+      return;
+    }
+    for (size_t k = 0; k < load.size(); ++k) {
+      uint32_t room = k == 0 ? p.FirstCapacity : p.Capacity;
+      if (load[k] + sizes[i] > room) continue;
+      load[k] += sizes[i];
+      place(i + 1);
+      load[k] -= sizes[i];
+    }
+    load.push_back(sizes[i]);
+    place(i + 1);
+    load.pop_back();
+  };
+  place(0);
+  return best;
+}

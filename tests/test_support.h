@@ -101,3 +101,7 @@ CountedArray* NewLongArray(const std::vector<int32_t>& elements);
 std::vector<uint16_t> WordElements(const CountedArray* a);
 
 PackingProblem MakeProblem(uint16_t firstCapacity, uint16_t capacity, uint16_t optimalFloppies);
+
+// The fewest floppies of any plan, by trying every floppy for every file (few files only).
+// Floppy 1 is always there; a file may also open one new floppy.
+uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& sizes);
