@@ -7,21 +7,15 @@
 
 #include "best/bounds.h"
 #include "gtest/gtest.h"
-#include "tests/test_support.h"
 #include "optimizer/packing.h"
+#include "tests/test_support.h"
 
 namespace {
-
-CountedArray* NewSizes(const std::vector<uint16_t>& sizes) {
-  CountedArray* a = NewArray(WordKind, static_cast<uint16_t>(sizes.size()));
-  for (size_t i = 0; i < sizes.size(); ++i) Words(a)[i + 1] = sizes[i];
-  return a;
-}
 
 ItemSet Items(const std::vector<uint16_t>& sizes, uint16_t capacity, uint16_t firstCapacity) {
   PackingProblem p;
   SetProblem(&p, firstCapacity, capacity, 0);
-  CountedArray* a = NewSizes(sizes);
+  CountedArray* a = NewWordArray(sizes);
   ItemSet items = RunItems(p, a);
   FreeArray(a);
   return items;

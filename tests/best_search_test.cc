@@ -9,17 +9,11 @@
 #include "best/run.h"
 #include "best/search.h"
 #include "gtest/gtest.h"
-#include "tests/test_support.h"
 #include "optimizer/packing.h"
 #include "optimizer/random.h"
+#include "tests/test_support.h"
 
 namespace {
-
-CountedArray* NewSizes(const std::vector<uint16_t>& sizes) {
-  CountedArray* a = NewArray(WordKind, static_cast<uint16_t>(sizes.size()));
-  for (size_t i = 0; i < sizes.size(); ++i) Words(a)[i + 1] = sizes[i];
-  return a;
-}
 
 PackingProblem Problem(uint16_t capacity, uint16_t firstCapacity) {
   PackingProblem p;
@@ -44,7 +38,7 @@ void ExpectSoundPlan(const PackingProblem& p, const CountedArray* sizes, const B
 TEST(BestPlans, FirstFitDecreasingGoesLargestFirst) {
   // 5 and 4 fill floppy 1 to 9, the three 3s floppy 2 to 9, and the 2 fits neither.
   PackingProblem p = Problem(10, 10);
-  CountedArray* sizes = NewSizes({3, 5, 2, 3, 4, 3});
+  CountedArray* sizes = NewWordArray({3, 5, 2, 3, 4, 3});
   BinPlan plan = FirstFitDecreasing(p, sizes);
   EXPECT_EQ(plan.Floppies, 3);
   EXPECT_EQ(plan.FloppyOf, (std::vector<uint16_t>{0, 2, 1, 3, 2, 1, 2}));
@@ -54,7 +48,7 @@ TEST(BestPlans, FirstFitDecreasingGoesLargestFirst) {
 TEST(BestPlans, FirstFitDecreasingLeavesFloppyOneToWhatFits) {
   // Floppy 1 has room for 2: only the 2 goes there, after the larger files went elsewhere.
   PackingProblem p = Problem(10, 2);
-  CountedArray* sizes = NewSizes({6, 2, 4});
+  CountedArray* sizes = NewWordArray({6, 2, 4});
   BinPlan plan = FirstFitDecreasing(p, sizes);
   EXPECT_EQ(plan.Floppies, 2);
   EXPECT_EQ(plan.FloppyOf, (std::vector<uint16_t>{0, 2, 1, 2}));
@@ -63,7 +57,7 @@ TEST(BestPlans, FirstFitDecreasingLeavesFloppyOneToWhatFits) {
 
 TEST(BestPlans, OrderingOfPlanGoesFloppyByFloppy) {
   PackingProblem p = Problem(10, 10);
-  CountedArray* sizes = NewSizes({5, 4, 3, 3, 3, 2});
+  CountedArray* sizes = NewWordArray({5, 4, 3, 3, 3, 2});
   BinPlan plan{2, {0, 1, 2, 2, 2, 1, 1}};  // {5, 3, 2} and {4, 3, 3}
   Ordering* ord = NewPlanOrdering(plan);
   ASSERT_EQ(ArrayCount(ord), 6);
@@ -79,7 +73,7 @@ TEST(BestPlans, OrderingOfPlanGoesFloppyByFloppy) {
 
 TEST(BestPlans, PlanOfOrderingKeepsAnEmptyFloppyOne) {
   PackingProblem p = Problem(5, 2);
-  CountedArray* sizes = NewSizes({3, 3});
+  CountedArray* sizes = NewWordArray({3, 3});
   Ordering* ord = IdentityOrdering(2);
   BinPlan plan = PlanOfOrdering(p, sizes, ord);
   EXPECT_EQ(plan.Floppies, 3);
@@ -126,7 +120,7 @@ TEST(BestSearch, FindsKnownOptimum) {
   for (const KnownCase& c : KnownCases) {
     SCOPED_TRACE(c.About);
     PackingProblem p = Problem(c.Capacity, c.FirstCapacity);
-    CountedArray* sizes = NewSizes(c.Sizes);
+    CountedArray* sizes = NewWordArray(c.Sizes);
     ASSERT_EQ(TryEveryPlan(p, c.Sizes), c.Optimum);
     BinPlan start = FirstFitDecreasing(p, sizes);
     EXPECT_EQ(start.Floppies, c.FirstFit);
@@ -148,7 +142,7 @@ TEST(BestSearch, FindsKnownOptimum) {
 TEST(BestSearch, ReportsImprovementsAndRaisedBounds) {
   // Start from first fit decreasing's 3 floppies with the bound of 2: one improvement.
   PackingProblem p = Problem(10, 10);
-  CountedArray* sizes = NewSizes({5, 4, 3, 3, 3, 2});
+  CountedArray* sizes = NewWordArray({5, 4, 3, 3, 3, 2});
   SearchOutcome found = SearchPlan(p, sizes, FirstFitDecreasing(p, sizes), 2, DefaultSearchSteps);
   ASSERT_EQ(found.Events.size(), 1u);
   EXPECT_EQ(found.Events[0].Kind, SearchEventKind::Plan);
@@ -158,7 +152,7 @@ TEST(BestSearch, ReportsImprovementsAndRaisedBounds) {
   FreeArray(sizes);
 
   // Told only the bound 1 for three files that cannot share: it shows 1 and 2 impossible.
-  sizes = NewSizes({6, 6, 6});
+  sizes = NewWordArray({6, 6, 6});
   SearchOutcome raised = SearchPlan(p, sizes, FirstFitDecreasing(p, sizes), 1, DefaultSearchSteps);
   EXPECT_EQ(raised.Plan.Floppies, 3);
   EXPECT_EQ(raised.Bound, 3u);
@@ -180,7 +174,7 @@ TEST(BestSearch, StopsAtItsBudget) {
     v.insert(v.end(), {a, b, static_cast<uint16_t>(1000 - a - b)});
   }
   PackingProblem p = Problem(1000, 1000);
-  CountedArray* sizes = NewSizes(v);
+  CountedArray* sizes = NewWordArray(v);
   BinPlan start = FirstFitDecreasing(p, sizes);
   ASSERT_GT(start.Floppies, 21);
   SearchOutcome outcome = SearchPlan(p, sizes, start, 21, 1);
@@ -209,7 +203,7 @@ TEST(BestSearch, MatchesEveryPlanOnRandomInstances) {
                                     << ", floppy 1 " << first << ", " << v.size() << " files");
     PackingProblem p = Problem(capacity, first);
     SetProblem(&p, first, capacity, 1);
-    CountedArray* sizes = NewSizes(v);
+    CountedArray* sizes = NewWordArray(v);
     SeedRandom(static_cast<uint32_t>(round));
     BestResult r = PlanBest(p, sizes, BestBudget{});
     uint16_t optimum = TryEveryPlan(p, v);

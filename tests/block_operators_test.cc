@@ -7,18 +7,9 @@
 #include "arrays/counted_array.h"
 #include "gtest/gtest.h"
 #include "optimizer/variation.h"
+#include "tests/test_support.h"
 
 namespace {
-
-Ordering* OrderingOf(const std::vector<uint16_t>& elements) {
-  Ordering* o = NewArray(WordKind, static_cast<uint16_t>(elements.size()));
-  for (size_t i = 0; i < elements.size(); ++i) Words(o)[i + 1] = elements[i];
-  return o;
-}
-
-std::vector<uint16_t> ElementsOf(const Ordering* o) {
-  return std::vector<uint16_t>(Words(o) + 1, Words(o) + 1 + ArrayCount(o));
-}
 
 // R is the Ordering without the block; the result is R[1..b-1], the block, R[b..n-len].
 std::vector<uint16_t> MovedByDefinition(const std::vector<uint16_t>& c, uint16_t a, uint16_t len,
@@ -41,9 +32,9 @@ TEST(MoveBlock, EqualsItsDefinitionForEveryBlockAndStartUpToTenPositions) {
       for (uint16_t len = 1; a + len <= n; ++len) {
         for (uint16_t b = 1; b <= n - len; ++b) {
           if (b == a) continue;
-          Ordering* c = OrderingOf(identity);
+          Ordering* c = NewWordArray(identity);
           MoveBlock(c, a, len, b, scratch.data());
-          EXPECT_EQ(ElementsOf(c), MovedByDefinition(identity, a, len, b))
+          EXPECT_EQ(WordElements(c), MovedByDefinition(identity, a, len, b))
               << "n=" << n << " a=" << a << " len=" << len << " b=" << b;
           EXPECT_EQ(Words(c)[0], n) << "the count stays";
           FreeArray(c);
@@ -74,12 +65,18 @@ TEST(BlockOperators, WorkedExamplesOnSixPositions) {
     Ordering* c = IdentityOrdering(6);
     uint16_t scratch[6];
     switch (k.Op) {
-      case OperatorCase::Move: MoveBlock(c, k.A, k.Len, k.B, scratch); break;
-      case OperatorCase::Swap: SwapBlocks(c, k.A, k.B, k.Len, scratch); break;
-      case OperatorCase::Reverse: ReverseBlock(c, k.A, k.Len, scratch); break;
+      case OperatorCase::Move:
+        MoveBlock(c, k.A, k.Len, k.B, scratch);
+        break;
+      case OperatorCase::Swap:
+        SwapBlocks(c, k.A, k.B, k.Len, scratch);
+        break;
+      case OperatorCase::Reverse:
+        ReverseBlock(c, k.A, k.Len, scratch);
+        break;
     }
-    EXPECT_EQ(ElementsOf(c), k.Expected) << "operator " << k.Op << " a=" << k.A << " b=" << k.B
-                                         << " len=" << k.Len;
+    EXPECT_EQ(WordElements(c), k.Expected)
+        << "operator " << k.Op << " a=" << k.A << " b=" << k.B << " len=" << k.Len;
     FreeArray(c);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/dos_names.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -30,32 +31,26 @@ std::vector<std::string> CollidingDirectory() {
     std::snprintf(name, sizeof name, "%03d long name without extension", i);
     names.push_back(name);
   }
-  for (const char* n : {"PROGRA~3.DAT", "progra~7.dat", "PR~10005.DAT", "PROGR~12.DAT", "a+b=c.txt",
-                        "name.with.many.dots.text", ".profile", "with space.txt", "\xC3\xBCml.txt",
-                        "README", "readme.txt", "Makefile.am", "x.y", "TOOLONGNAME.TXT",
-                        "LONGEXT.HTML", "lower.c"}) {
+  for (const char* n :
+       {"PROGRA~3.DAT", "progra~7.dat", "PR~10005.DAT", "PROGR~12.DAT", "a+b=c.txt",
+        "name.with.many.dots.text", ".profile", "with space.txt", "\xC3\xBCml.txt", "README",
+        "readme.txt", "Makefile.am", "x.y", "TOOLONGNAME.TXT", "LONGEXT.HTML", "lower.c"}) {
     names.push_back(n);
   }
   std::sort(names.begin(), names.end());  // the order the directory search hands them over
   return names;
 }
 
-std::map<std::string, std::string> DosNamesOf(const std::vector<std::string>& names) {
-  std::vector<const char*> texts;
-  std::vector<size_t> lengths;
-  for (const std::string& n : names) {
-    texts.push_back(n.c_str());
-    lengths.push_back(n.size());
-  }
-  std::vector<DosName> out(names.size());
-  AssignDosNames(texts.data(), lengths.data(), names.size(), out.data());
+// Each host name with its DOS name.
+std::map<std::string, std::string> DosNameMap(const std::vector<std::string>& names) {
+  std::vector<std::string> dos = DosNamesOf(names);
   std::map<std::string, std::string> result;
-  for (size_t i = 0; i < names.size(); ++i) result[names[i]] = out[i].Text;
+  for (size_t i = 0; i < names.size(); ++i) result[names[i]] = dos[i];
   return result;
 }
 
 TEST(AssignDosNames, SpotChecksOfACollidingDirectory) {
-  std::map<std::string, std::string> dos = DosNamesOf(CollidingDirectory());
+  std::map<std::string, std::string> dos = DosNameMap(CollidingDirectory());
   const std::pair<const char*, const char*> expected[] = {
       {"PROGRA~3.DAT", "PROGRA~3.DAT"},
       {"progra~7.dat", "progra~7.dat"},  // valid 8.3: kept, case and all
@@ -87,7 +82,7 @@ TEST(AssignDosNames, SpotChecksOfACollidingDirectory) {
 
 TEST(AssignDosNames, ACollidingDirectoryGetsTheRecordedNames) {
   std::vector<std::string> names = CollidingDirectory();
-  std::map<std::string, std::string> dos = DosNamesOf(names);
+  std::map<std::string, std::string> dos = DosNameMap(names);
   uint64_t h = 14695981039346656037ull;
   for (const std::string& n : names) {
     for (unsigned char c : dos[n] + "\n") h = (h ^ c) * 1099511628211ull;
@@ -126,7 +121,7 @@ TEST(AssignDosNames, ManyStemsWhoseAliasesShareOneFamily) {
     }
   }
   std::sort(names.begin(), names.end());
-  std::map<std::string, std::string> dos = DosNamesOf(names);
+  std::map<std::string, std::string> dos = DosNameMap(names);
   uint64_t h = 1469598103934665603ull;
   for (const auto& [host, alias] : dos) {
     for (unsigned char c : alias) h = (h ^ c) * 1099511628211ull;

@@ -6,24 +6,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/test_support.h"
 
 namespace {
 
 bool Valid(const std::string& name) { return IsValidShortName(name.data(), name.size()); }
-
-std::vector<std::string> DosNames(const std::vector<std::string>& names) {
-  std::vector<const char*> pointers;
-  std::vector<size_t> lengths;
-  for (const std::string& n : names) {
-    pointers.push_back(n.data());
-    lengths.push_back(n.size());
-  }
-  std::vector<DosName> out(names.size());
-  AssignDosNames(pointers.data(), lengths.data(), names.size(), out.data());
-  std::vector<std::string> result;
-  for (const DosName& d : out) result.push_back(d.Text);
-  return result;
-}
 
 TEST(DosNames, ValidShortNames) {
   const std::pair<const char*, bool> cases[] = {
@@ -72,14 +59,14 @@ TEST(DosNames, AliasesInDirectoryOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(DosNames(c.names), c.dos);
+    EXPECT_EQ(DosNamesOf(c.names), c.dos);
   }
 }
 
 TEST(DosNames, FromTenOnTheBaseShrinks) {
   std::vector<std::string> names;
   for (int i = 0; i < 120; ++i) names.push_back("verylongname" + std::to_string(1000 + i) + ".dat");
-  std::vector<std::string> dos = DosNames(names);
+  std::vector<std::string> dos = DosNamesOf(names);
   EXPECT_EQ(dos[0], "VERYLO~1.DAT");
   EXPECT_EQ(dos[8], "VERYLO~9.DAT");
   EXPECT_EQ(dos[9], "VERYL~10.DAT");
@@ -91,7 +78,7 @@ TEST(DosNames, FromTenOnTheBaseShrinks) {
 TEST(DosNames, AliasesStayUniqueAndShortForManyNames) {
   std::vector<std::string> names;
   for (int i = 0; i < 20000; ++i) names.push_back("same prefix " + std::to_string(i) + ".txt");
-  std::vector<std::string> dos = DosNames(names);
+  std::vector<std::string> dos = DosNamesOf(names);
   std::vector<std::string> upper = dos;
   std::sort(upper.begin(), upper.end());
   EXPECT_EQ(std::unique(upper.begin(), upper.end()), upper.end());

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/dos_names.h"
 #include "tests/mini_json.h"
 
 #if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)
@@ -256,4 +257,18 @@ uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& size
   };
   place(0);
   return best;
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& names) {
+  std::vector<const char*> texts;
+  std::vector<size_t> lengths;
+  for (const std::string& n : names) {
+    texts.push_back(n.data());
+    lengths.push_back(n.size());
+  }
+  std::vector<DosName> out(names.size());
+  AssignDosNames(texts.data(), lengths.data(), names.size(), out.data());
+  std::vector<std::string> result;
+  for (const DosName& d : out) result.push_back(d.Text);
+  return result;
 }

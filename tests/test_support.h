@@ -105,3 +105,6 @@ PackingProblem MakeProblem(uint16_t firstCapacity, uint16_t capacity, uint16_t o
 // The fewest floppies of any plan, by trying every floppy for every file (few files only).
 // Floppy 1 is always there; a file may also open one new floppy.
 uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& sizes);
+
+// The DOS names AssignDosNames gives host names listed in their directory's order.
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& names);
