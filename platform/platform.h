@@ -66,8 +66,6 @@ enum class Site : uint32_t {
   BestBoundRiseLine = 0x00060009,
   BestPatternBoundLine = 0x0006000A,
   BestRoundingLine = 0x0006000B,
-  // 0007: floppack-write
-  WriterFailure = 0x00070001,
 };
 
 // The prefix of every standard-error sentence, "floppack" unless a companion program sets its own.
