@@ -16,7 +16,7 @@ uint64_t ClustersOf(const SearchRec& rec, uint16_t clusterSize) {
              "smaller clusters",
              rec.HostPath);
   }
-  return (rec.Size + clusterSize - 1) / clusterSize;
+  return ClustersOfBytes(rec.Size, clusterSize);
 }
 
 // A fingerprint of the entries a pass met, so that the second pass can tell that it met the same.

@@ -33,6 +33,11 @@ void FreeNameTable(NameTable* t);
 // The attribute mask both scans pass: ordinary files, read-only and archived ones included.
 inline constexpr uint8_t OrdinaryFiles = 0x21;
 
+// The whole clusters that hold a file of `bytes` bytes. REQUIRES: clusterSize > 0.
+inline uint64_t ClustersOfBytes(uint64_t bytes, uint16_t clusterSize) {
+  return (bytes + clusterSize - 1) / clusterSize;
+}
+
 inline constexpr size_t MaxSpecLength = 128;
 
 struct SearchSpecText {

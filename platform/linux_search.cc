@@ -88,18 +88,16 @@ bool FindFirst(const char* spec, uint8_t attr, SearchRec* rec) {
     return (a.Key & 0xFF) != 0 && std::strcmp(base + a.Offset + 8, base + b.Offset + 8) < 0;
   });
 
-  std::vector<size_t> offsets(order.size());
   std::vector<const char*> names(order.size());
   std::vector<size_t> lengths(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
-    offsets[i] = order[i].Offset;
     names[i] = base + order[i].Offset;
     lengths[i] = order[i].Length;
   }
-  std::vector<DosName> dosNames(offsets.size());
+  std::vector<DosName> dosNames(order.size());
   AssignDosNames(names.data(), lengths.data(), names.size(), dosNames.data());
 
-  for (size_t i = 0; i < offsets.size(); ++i) {
+  for (size_t i = 0; i < order.size(); ++i) {
     if (names[i][0] == '.' && (attr & 0x02) == 0) continue;
     if (!MatchesMask(mask.c_str(), dosNames[i].Text)) continue;
     struct stat st;
@@ -109,9 +107,9 @@ bool FindFirst(const char* spec, uint8_t attr, SearchRec* rec) {
       // open shows 0 bytes in its DOS directory entry.
       uint64_t size =
           IsOpenOutputFile(st.st_dev, st.st_ino) ? 0 : static_cast<uint64_t>(st.st_size);
-      state->Entries.push_back(Found{offsets[i], dosNames[i], size});
+      state->Entries.push_back(Found{order[i].Offset, dosNames[i], size});
     } else if (S_ISDIR(st.st_mode) && (attr & 0x10) != 0) {
-      state->Entries.push_back(Found{offsets[i], dosNames[i], 0});
+      state->Entries.push_back(Found{order[i].Offset, dosNames[i], 0});
     }
   }
   closedir(dir);

@@ -41,7 +41,7 @@ Search SearchFiles(const std::string& path, const std::string& mask, const std::
   for (bool found = FindFirst(search.Spec.c_str(), OrdinaryFiles, &rec); found;
        found = FindNext(&rec)) {
     if (rec.Size == 0) continue;
-    uint64_t clusters = (rec.Size + clusterSize - 1) / clusterSize;
+    uint64_t clusters = ClustersOfBytes(rec.Size, clusterSize);  // a Log's ClusterSize is 1 or more
     search.Files.push_back(Found{SourceFile{rec.Name, rec.HostPath, rec.Size}, clusters, false});
   }
   return search;
