@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan fuzz bench bench-best bench-solvers deps install clean
+.PHONY: build run test check check-asan fuzz bench bench-best bench-solvers deps install clean \
+  format format-check
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -23,9 +24,18 @@ deps:
 
 # The sanitizer suite runs last, so that the run ends on the test runner's own summary.
 test: deps
+	$(MAKE) format-check
 	$(MAKE) check CMAKE_FLAGS="-DFLOPPACK_WERROR=ON $(CMAKE_FLAGS)"
 	$(MAKE) fuzz
 	$(MAKE) check-asan
+
+# Every C++ file of the tree in the project's .clang-format style; `make format` rewrites them.
+FORMATTED = $(shell git ls-files '*.cc' '*.h' 2>/dev/null)
+format-check:
+	@clang-format --dry-run -Werror $(FORMATTED) && echo "format-check: $(words $(FORMATTED)) files clean"
+
+format:
+	clang-format -i $(FORMATTED)
 
 check: build
 	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j$(JOBS)

@@ -15,7 +15,6 @@
 #include "optimizer/random.h"
 #include "platform/platform.h"
 
-
 int main(int argc, char** argv) {
   StartPlatform();
   int instances = argc > 1 ? std::atoi(argv[1]) : 20;
@@ -25,7 +24,9 @@ int main(int argc, char** argv) {
   std::printf("%d instances per family, budgets %llu search steps, %llu pattern steps\n\n",
               instances, static_cast<unsigned long long>(budget.SearchSteps),
               static_cast<unsigned long long>(budget.PatternSteps));
-  std::printf("| family | FFD − bound | optimizer − bound | best − bound | best > FFD | proved optimal | mean time | max time |\n");
+  std::printf(
+      "| family | FFD − bound | optimizer − bound | best − bound | best > FFD | proved optimal | "
+      "mean time | max time |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   int failures = 0;
   for (size_t index = 0; index < BenchFamilyCount; ++index) {
@@ -36,8 +37,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < instances; ++i) {
       BenchInstance in = family.Make(g);
       const char* only = std::getenv("BEST_BENCH_ONLY");  // "family,instance", both from 0
-      if (only != nullptr && std::string(only) != std::to_string(index) + "," +
-                                                       std::to_string(i)) {
+      if (only != nullptr && std::string(only) != std::to_string(index) + "," + std::to_string(i)) {
         g.Next();
         continue;
       }

@@ -125,10 +125,12 @@ int main(int argc, char** argv) {
   int nodes = argc > 2 ? std::atoi(argv[2]) : 20000;
   std::printf("%d instances per family; CBC %s, node limit %d, one thread\n\n", instances,
               Cbc_getVersion(), nodes);
-  std::printf("Each method: mean floppies above its best proved bound / share proved optimal "
-              "(within 2 s) / mean time / max time.\n\n");
-  std::printf("| family | FFD > L2 | arcs | CLP bound − L2 | CLP time | CBC arc-flow | "
-              "CLP bound + search | floppack-best |\n");
+  std::printf(
+      "Each method: mean floppies above its best proved bound / share proved optimal "
+      "(within 2 s) / mean time / max time.\n\n");
+  std::printf(
+      "| family | FFD > L2 | arcs | CLP bound − L2 | CLP time | CBC arc-flow | "
+      "CLP bound + search | floppack-best |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (size_t index = 0; index < BenchFamilyCount; ++index) {
     const BenchFamily& family = BenchFamilies[index];
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
       SetProblem(&p, in.Capacity, in.Capacity, 0);
       SeedRandom(static_cast<uint32_t>(g.Next()));
       ItemSet items = RunItems(p, sizes);
-      uint32_t l2 = std::max({1u, ClusterBound(items, p.Capacity), LargeItemBound(items, p.Capacity)});
+      uint32_t l2 =
+          std::max({1u, ClusterBound(items, p.Capacity), LargeItemBound(items, p.Capacity)});
       BinPlan ffd = FirstFitDecreasing(p, sizes);
 
       // The models are built and solved only where first fit decreasing is above L2: elsewhere
@@ -163,8 +166,8 @@ int main(int argc, char** argv) {
         Clp_Simplex* lp = Clp_newModel();
         Clp_setLogLevel(lp, 0);
         Clp_loadProblem(lp, m.Cols, m.Rows, m.Start.data(), m.Index.data(), m.Value.data(),
-                        m.ColLower.data(), m.ColUpper.data(), m.Objective.data(),
-                        m.RowLower.data(), m.RowUpper.data());
+                        m.ColLower.data(), m.ColUpper.data(), m.Objective.data(), m.RowLower.data(),
+                        m.RowUpper.data());
         Clp_dual(lp, 0);
         // Bench only: the relaxation's value less a tolerance, rounded up.
         lpBound = static_cast<uint32_t>(std::ceil(Clp_objectiveValue(lp) - 1e-6));
@@ -179,28 +182,29 @@ int main(int argc, char** argv) {
       if (ffd.Floppies <= l2) {
         cbc.Add(0, true, 0);
       } else {
-      Cbc_Model* mip = Cbc_newModel();
-      Cbc_loadProblem(mip, m.Cols, m.Rows, m.Start.data(), m.Index.data(), m.Value.data(),
-                      m.ColLower.data(), m.ColUpper.data(), m.Objective.data(), m.RowLower.data(),
-                      m.RowUpper.data());
-      for (int c = 0; c < m.Cols; ++c) Cbc_setInteger(mip, c);
-      Cbc_setLogLevel(mip, 0);
-      Cbc_setMaximumNodes(mip, nodes);
-      Cbc_setParameter(mip, "threads", "1");
-      Cbc_setParameter(mip, "seconds", "10");  // a safety net of the bench, never reached by a proof
-      Cbc_setParameter(mip, "cutoff", std::to_string(ffd.Floppies + 0.5).c_str());
-      Cbc_solve(mip);
-      double cbcSeconds = Seconds(begin);
-      double best = Cbc_getObjValue(mip);
-      bool found = Cbc_numberSavedSolutions(mip) > 0 || Cbc_isProvenOptimal(mip);
-      auto value = found && best < 1e20 ? static_cast<uint32_t>(std::lround(best)) : ffd.Floppies;
-      value = std::min<uint32_t>(value, ffd.Floppies);
-      uint32_t cbcBound = std::max<uint32_t>(
-          l2, static_cast<uint32_t>(std::ceil(Cbc_getBestPossibleObjValue(mip) - 1e-6)));
-      if (Cbc_isProvenOptimal(mip) || Cbc_isProvenInfeasible(mip)) cbcBound = value;
-      Cbc_deleteModel(mip);
-      cbc.Add(static_cast<int>(value) - static_cast<int>(std::min(cbcBound, value)),
-              value <= cbcBound, cbcSeconds);
+        Cbc_Model* mip = Cbc_newModel();
+        Cbc_loadProblem(mip, m.Cols, m.Rows, m.Start.data(), m.Index.data(), m.Value.data(),
+                        m.ColLower.data(), m.ColUpper.data(), m.Objective.data(), m.RowLower.data(),
+                        m.RowUpper.data());
+        for (int c = 0; c < m.Cols; ++c) Cbc_setInteger(mip, c);
+        Cbc_setLogLevel(mip, 0);
+        Cbc_setMaximumNodes(mip, nodes);
+        Cbc_setParameter(mip, "threads", "1");
+        Cbc_setParameter(mip, "seconds",
+                         "10");  // a safety net of the bench, never reached by a proof
+        Cbc_setParameter(mip, "cutoff", std::to_string(ffd.Floppies + 0.5).c_str());
+        Cbc_solve(mip);
+        double cbcSeconds = Seconds(begin);
+        double best = Cbc_getObjValue(mip);
+        bool found = Cbc_numberSavedSolutions(mip) > 0 || Cbc_isProvenOptimal(mip);
+        auto value = found && best < 1e20 ? static_cast<uint32_t>(std::lround(best)) : ffd.Floppies;
+        value = std::min<uint32_t>(value, ffd.Floppies);
+        uint32_t cbcBound = std::max<uint32_t>(
+            l2, static_cast<uint32_t>(std::ceil(Cbc_getBestPossibleObjValue(mip) - 1e-6)));
+        if (Cbc_isProvenOptimal(mip) || Cbc_isProvenInfeasible(mip)) cbcBound = value;
+        Cbc_deleteModel(mip);
+        cbc.Add(static_cast<int>(value) - static_cast<int>(std::min(cbcBound, value)),
+                value <= cbcBound, cbcSeconds);
       }
 
       // floppack-best's planner with CLP's bound in place of its own.
@@ -223,8 +227,8 @@ int main(int argc, char** argv) {
       FreeArray(sizes);
     }
     double per = std::max(1, modelled);
-    std::printf("| %s | %d | %.0f | %.2f | %.3f s", family.Name, modelled, arcs / per,
-                lpGain / per, lpTime / per);
+    std::printf("| %s | %d | %.0f | %.2f | %.3f s", family.Name, modelled, arcs / per, lpGain / per,
+                lpTime / per);
     for (const Tally* t : {&cbc, &combined, &ownTally}) {
       std::printf(" | %.2f / %d%% (%d%%) / %.3f s / %.3f s", t->Excess / instances,
                   100 * t->Proved / instances, 100 * t->Within / instances, t->Time / instances,

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   const char* dir = argv[1];
   const char* mask = argc > 2 ? argv[2] : "*.*";
   int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-  constexpr uint16_t ClusterBytes = 512;    // the 1.44M preset
+  constexpr uint16_t ClusterBytes = 512;  // the 1.44M preset
   constexpr uint16_t Clusters = 2847;
 
   NameTable* names = nullptr;
@@ -96,22 +96,27 @@ int main(int argc, char** argv) {
   }
   int64_t sink = 0;
   int reps = std::max(4, static_cast<int>(2000000 / (n + 1)));
-  double scoring = MedianSeconds(rounds, [&] {
-    for (int r = 0; r < reps; ++r) {
-      for (const auto& order : orders) {
-        sink += BaselineScore(plain, order, Clusters, Clusters, bound);
-      }
-    }
-  }) / (static_cast<double>(reps) * 50);
+  double scoring = MedianSeconds(rounds,
+                                 [&] {
+                                   for (int r = 0; r < reps; ++r) {
+                                     for (const auto& order : orders) {
+                                       sink +=
+                                           BaselineScore(plain, order, Clusters, Clusters, bound);
+                                     }
+                                   }
+                                 }) /
+                   (static_cast<double>(reps) * 50);
   std::vector<uint16_t> target(n);
-  double copying = MedianSeconds(rounds, [&] {
-    for (int r = 0; r < reps; ++r) {
-      for (int k = 0; k < 45; ++k) {
-        BaselineCopy(target.data(), orders[k % 5].data(), n);
-        sink += target[r % (n ? n : 1)];
-      }
-    }
-  }) / (static_cast<double>(reps) * 45);
+  double copying = MedianSeconds(rounds,
+                                 [&] {
+                                   for (int r = 0; r < reps; ++r) {
+                                     for (int k = 0; k < 45; ++k) {
+                                       BaselineCopy(target.data(), orders[k % 5].data(), n);
+                                       sink += target[r % (n ? n : 1)];
+                                     }
+                                   }
+                                 }) /
+                   (static_cast<double>(reps) * 45);
 
   std::printf("files %u\n", n);
   std::printf("bound %u\n", static_cast<unsigned>(bound));

@@ -4,7 +4,8 @@
 
 ItemSet RunItems(const PackingProblem& p, const CountedArray* sizes) {
   std::vector<uint16_t> all(Words(sizes) + 1, Words(sizes) + 1 + ArrayCount(sizes));
-  if (p.FirstCapacity < p.Capacity) all.push_back(static_cast<uint16_t>(p.Capacity - p.FirstCapacity));
+  if (p.FirstCapacity < p.Capacity)
+    all.push_back(static_cast<uint16_t>(p.Capacity - p.FirstCapacity));
   std::sort(all.begin(), all.end(), [](uint16_t x, uint16_t y) { return x > y; });
   ItemSet items;
   for (uint16_t s : all) {
@@ -34,7 +35,7 @@ uint32_t LargeItemBound(const ItemSet& items, uint16_t capacity) {
 uint32_t LargeItemBound(const uint16_t* size, const uint16_t* count, size_t distinct,
                         uint16_t capacity) {
   const int64_t c = capacity;
-  size_t half = 0;  // the first size of which two items fit together
+  size_t half = 0;                        // the first size of which two items fit together
   int64_t largeNumber = 0, largeSum = 0;  // items above half the capacity
   while (half < distinct && 2 * int64_t{size[half]} > c) {
     largeNumber += count[half];

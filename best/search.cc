@@ -20,10 +20,10 @@ struct Search {
   int64_t Slack;                // clusters the plan may leave free on its floppies
   uint64_t Steps;
   uint64_t Budget;
-  bool Stopped;                 // the budget ran out
-  bool Cut;                     // some floppy had more candidate sets than were kept
-  bool Limited;                 // some set was passed over for want of discrepancies
-  std::vector<ItemBin> Path;        // the floppies filled so far
+  bool Stopped;               // the budget ran out
+  bool Cut;                   // some floppy had more candidate sets than were kept
+  bool Limited;               // some set was passed over for want of discrepancies
+  std::vector<ItemBin> Path;  // the floppies filled so far
 };
 
 bool Spend(Search& s, uint64_t steps) {
@@ -48,11 +48,11 @@ struct Completion {
 struct Generator {
   Search& S;
   int64_t Room;
-  int64_t MostLeft;                  // the free clusters the floppy may keep
-  std::vector<uint16_t> Active;      // size indices with items left, decreasing sizes
-  std::vector<int64_t> Beyond;       // clusters of the items left at Active positions i..
-  std::vector<uint16_t> Taken;       // items of each size index in the set being built
-  int64_t LargestFit;                // the largest size left that fits the room, or 0
+  int64_t MostLeft;              // the free clusters the floppy may keep
+  std::vector<uint16_t> Active;  // size indices with items left, decreasing sizes
+  std::vector<int64_t> Beyond;   // clusters of the items left at Active positions i..
+  std::vector<uint16_t> Taken;   // items of each size index in the set being built
+  int64_t LargestFit;            // the largest size left that fits the room, or 0
   std::vector<Completion>* Out;
 
   // Adds the sizes it looks at to `work`.
@@ -160,7 +160,7 @@ bool ChooseItem(Search& s, const std::vector<uint16_t>& active, int64_t mostLeft
     }
     if (taken == 3 && three <= room) break;  // sizes decrease: every later item has more room
     size_t ways = 0;
-    size_t c = last;  // partners are searched from the smallest size up
+    size_t c = last;               // partners are searched from the smallest size up
     if (room <= mostLeft) ++ways;  // the item alone
     work += last;
     for (size_t b = 0; b < last; ++b) {
@@ -356,9 +356,8 @@ BinPlan PlanOfBins(const PackingProblem& p, const CountedArray* sizes, const Ite
   return plan;
 }
 
-bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct,
-                   uint16_t capacity, uint32_t floppies, std::vector<ItemBin>* bins,
-                   uint64_t* work) {
+bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct, uint16_t capacity,
+                   uint32_t floppies, std::vector<ItemBin>* bins, uint64_t* work) {
   std::vector<int64_t> load;
   std::vector<ItemBin> filled;
   for (size_t j = 0; j < distinct; ++j) {
@@ -389,8 +388,9 @@ namespace {
 // Searches for a plan of `target` floppies within `share` more steps.
 Verdict TryTarget(const PackingProblem& p, const ItemSet& items, int64_t total, uint32_t target,
                   uint64_t share, SearchOutcome* outcome, Search* s) {
-  *s = Search{p.Capacity, items.Size, items.Count, target, 0, outcome->Steps,
-              outcome->Steps + share, false, false, false, {}};
+  *s =
+      Search{p.Capacity, items.Size, items.Count, target, 0, outcome->Steps, outcome->Steps + share,
+             false,      false,      false,       {}};
   s->Slack = int64_t{target} * p.Capacity - total;
   Verdict verdict = Verdict::Failed;
   // Limited discrepancy: the candidate sets are tried best first, and a plan usually departs
@@ -425,8 +425,9 @@ SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, con
   while (outcome.Bound < outcome.Plan.Floppies) {
     uint32_t target = outcome.Bound;
     uint64_t left = budget - outcome.Steps;
-    Verdict verdict = TryTarget(p, items, total, target,
-                                target + 1 == outcome.Plan.Floppies ? left : left / 2, &outcome, &s);
+    Verdict verdict =
+        TryTarget(p, items, total, target, target + 1 == outcome.Plan.Floppies ? left : left / 2,
+                  &outcome, &s);
     cut = cut || s.Cut;
     stopped = stopped || s.Stopped;
     if (verdict == Verdict::Found) {

@@ -14,8 +14,9 @@
 #include "optimizer/packing.h"
 
 struct BinPlan {
-  uint16_t Floppies;              // at least 1: floppy 1 always counts
-  std::vector<uint16_t> FloppyOf; // element f, for f in 1..n, the floppy of file f; element 0 unused
+  uint16_t Floppies;  // at least 1: floppy 1 always counts
+  std::vector<uint16_t>
+      FloppyOf;  // element f, for f in 1..n, the floppy of file f; element 0 unused
 };
 
 // Largest file first, file number breaking ties, each onto the first floppy where it fits.
@@ -39,9 +40,8 @@ BinPlan PlanOfBins(const PackingProblem& p, const CountedArray* sizes, const Ite
 // First fit decreasing over `distinct` sizes in decreasing order with counts (0 allowed) into at
 // most `floppies` floppies of `capacity`; on success appends those floppies to `bins`. Adds the
 // floppies it looks at to `work`.
-bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct,
-                   uint16_t capacity, uint32_t floppies, std::vector<ItemBin>* bins,
-                   uint64_t* work);
+bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct, uint16_t capacity,
+                   uint32_t floppies, std::vector<ItemBin>* bins, uint64_t* work);
 
 enum class SearchEventKind : uint8_t {
   Plan,   // a plan of Floppies floppies was found
@@ -63,11 +63,11 @@ enum class SearchEnd : uint8_t {
 };
 
 struct SearchOutcome {
-  BinPlan Plan;                      // the best plan known, never worse than the one given
-  uint32_t Bound;                    // the best lower bound proved, at most Plan.Floppies
+  BinPlan Plan;    // the best plan known, never worse than the one given
+  uint32_t Bound;  // the best lower bound proved, at most Plan.Floppies
   SearchEnd End;
-  uint64_t Steps;                    // steps taken, at most the budget
-  std::vector<SearchEvent> Events;   // in the order found
+  uint64_t Steps;                   // steps taken, at most the budget
+  std::vector<SearchEvent> Events;  // in the order found
 };
 
 // The default budget of steps: a few seconds for a run of 500 files.
@@ -79,6 +79,7 @@ inline constexpr uint64_t DefaultSearchSteps = 200000000;
 // what remains. It tries the bound first, and up while it shows each number impossible (raising
 // the bound); then it improves the plan one floppy at a time. Stops when the plan meets the bound,
 // or after `budget` steps; a step is one node, one size looked at or one file placed, so the same
-// input always ends the same way. REQUIRES: start is a plan of these files, bound a proved lower bound.
+// input always ends the same way. REQUIRES: start is a plan of these files, bound a proved lower
+// bound.
 SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
                          uint32_t bound, uint64_t budget);

@@ -59,10 +59,17 @@ struct WholeLogCase {
 // The settings header after the start line at 00:00:00.00, the body, and the closing lines.
 std::vector<std::string> WholeLog(const WholeLogCase& c) {
   const std::vector<std::string>& h = c.Header;
-  std::vector<std::string> log = {"Start time:\t00:00:00.00", "MainPath = \t" + h[0],
-                                  "InitPath = \t" + h[1], "", "MainMask = \t" + h[2],
-                                  "InitMask = \t" + h[3], "", "ClusterSize     =\t" + h[4],
-                                  "ClustersPerDisk =\t" + h[5], "InitClusters    =\t" + h[6], ""};
+  std::vector<std::string> log = {"Start time:\t00:00:00.00",
+                                  "MainPath = \t" + h[0],
+                                  "InitPath = \t" + h[1],
+                                  "",
+                                  "MainMask = \t" + h[2],
+                                  "InitMask = \t" + h[3],
+                                  "",
+                                  "ClusterSize     =\t" + h[4],
+                                  "ClustersPerDisk =\t" + h[5],
+                                  "InitClusters    =\t" + h[6],
+                                  ""};
   log.insert(log.end(), c.Body.begin(), c.Body.end());
   log.insert(log.end(), {"", "Start time:\t00:00:00.00", "Stop time:\t00:00:00.00"});
   return log;
@@ -74,10 +81,9 @@ const WholeLogCase WholeLogCases[] = {
      "1,512,5",
      {"D", "*", "A"},
      {"D", "", "*", "", "512", "5", "5"},
-     {"0 clusters in 0 files: 0 floppies is optimal.", "",
-      "Lower bound by clusters: 0 floppies.", "Lower bound by large files: 0 floppies.",
-      "First fit decreasing needs 1 floppies.", "The floppack optimizer needs 1 floppies.",
-      "Search: the lower bound is met after 0 steps.",
+     {"0 clusters in 0 files: 0 floppies is optimal.", "", "Lower bound by clusters: 0 floppies.",
+      "Lower bound by large files: 0 floppies.", "First fit decreasing needs 1 floppies.",
+      "The floppack optimizer needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
       "Proved optimal: no plan needs fewer than 1 floppies.", "",
       "The best ordering needs 1 floppies.", "Score is 1000000", "Floppy 1: 0 files.",
       "0 clusters (0%) used on this floppy.", "",
@@ -88,10 +94,9 @@ const WholeLogCase WholeLogCases[] = {
      "1,512,5",
      {"D", "*.*", "A"},
      {"D", "", "*.*", "", "512", "5", "5"},
-     {"2 clusters in 1 files: 1 floppies is optimal.", "",
-      "Lower bound by clusters: 1 floppies.", "Lower bound by large files: 1 floppies.",
-      "First fit decreasing needs 1 floppies.", "The floppack optimizer needs 1 floppies.",
-      "Search: the lower bound is met after 0 steps.",
+     {"2 clusters in 1 files: 1 floppies is optimal.", "", "Lower bound by clusters: 1 floppies.",
+      "Lower bound by large files: 1 floppies.", "First fit decreasing needs 1 floppies.",
+      "The floppack optimizer needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
       "Proved optimal: no plan needs fewer than 1 floppies.", "",
       "The best ordering needs 1 floppies.", "Score is 1000000", "Floppy 1: 1 files.",
       "\tONE.TXT     : 2", "2 clusters (40%) used on this floppy.", "",
@@ -106,15 +111,28 @@ const WholeLogCase WholeLogCases[] = {
      "1,512,5",
      {"D", "*", "A", "I", "*"},
      {"D", "I", "*", "*", "512", "5", "2"},
-     {"6 clusters in 2 files: 2 floppies is optimal.", "",
-      "Lower bound by clusters: 2 floppies.", "Lower bound by large files: 3 floppies.",
-      "First fit decreasing needs 3 floppies.", "The floppack optimizer needs 3 floppies.",
+     {"6 clusters in 2 files: 2 floppies is optimal.",
+      "",
+      "Lower bound by clusters: 2 floppies.",
+      "Lower bound by large files: 3 floppies.",
+      "First fit decreasing needs 3 floppies.",
+      "The floppack optimizer needs 3 floppies.",
       "Search: the lower bound is met after 0 steps.",
-      "Proved optimal: no plan needs fewer than 3 floppies.", "",
-      "The best ordering needs 3 floppies.", "Score is 1000000", "Floppy 1: 0 files.",
-      "0 clusters (0%) used on this floppy.", "", "Floppy 2: 1 files.", "\tX           : 3",
-      "3 clusters (60%) used on this floppy.", "", "Floppy 3: 1 files.", "\tY           : 3",
-      "3 clusters (60%) used on this floppy.", "",
+      "Proved optimal: no plan needs fewer than 3 floppies.",
+      "",
+      "The best ordering needs 3 floppies.",
+      "Score is 1000000",
+      "Floppy 1: 0 files.",
+      "0 clusters (0%) used on this floppy.",
+      "",
+      "Floppy 2: 1 files.",
+      "\tX           : 3",
+      "3 clusters (60%) used on this floppy.",
+      "",
+      "Floppy 3: 1 files.",
+      "\tY           : 3",
+      "3 clusters (60%) used on this floppy.",
+      "",
       "This best ordering needs 3 floppies; optimal is 3"}},
     // Seven files of 4 clusters on floppies of 10: 28 clusters give 3 floppies, and so does L2
     // (no file is above half a floppy). No floppy holds three, so every Ordering needs 4, and
@@ -123,23 +141,47 @@ const WholeLogCase WholeLogCases[] = {
     // which first fit decreasing meets: no rounding and no search. Its plan: files 1 and 2, 3 and
     // 4, 5 and 6, then 7; 8 of 10 clusters is 80%, 4 is 40%.
     {"the pattern bound is above L2",
-     {{"D/A.DAT", 2048}, {"D/B.DAT", 2048}, {"D/C.DAT", 2048}, {"D/D.DAT", 2048},
-      {"D/E.DAT", 2048}, {"D/F.DAT", 2048}, {"D/G.DAT", 2048}},
+     {{"D/A.DAT", 2048},
+      {"D/B.DAT", 2048},
+      {"D/C.DAT", 2048},
+      {"D/D.DAT", 2048},
+      {"D/E.DAT", 2048},
+      {"D/F.DAT", 2048},
+      {"D/G.DAT", 2048}},
      "1,512,10",
      {"D", "*.DAT", "A"},
      {"D", "", "*.DAT", "", "512", "10", "10"},
-     {"28 clusters in 7 files: 3 floppies is optimal.", "",
-      "Lower bound by clusters: 3 floppies.", "Lower bound by large files: 3 floppies.",
-      "First fit decreasing needs 4 floppies.", "The floppack optimizer needs 4 floppies.",
+     {"28 clusters in 7 files: 3 floppies is optimal.",
+      "",
+      "Lower bound by clusters: 3 floppies.",
+      "Lower bound by large files: 3 floppies.",
+      "First fit decreasing needs 4 floppies.",
+      "The floppack optimizer needs 4 floppies.",
       "Lower bound by floppy patterns: 4 floppies.",
       "Search: the lower bound is met after 0 steps.",
-      "Proved optimal: no plan needs fewer than 4 floppies.", "",
-      "The best ordering needs 4 floppies.", "Score is 1000000", "Floppy 1: 2 files.",
-      "\tA.DAT       : 4", "\tB.DAT       : 4", "8 clusters (80%) used on this floppy.", "",
-      "Floppy 2: 2 files.", "\tC.DAT       : 4", "\tD.DAT       : 4",
-      "8 clusters (80%) used on this floppy.", "", "Floppy 3: 2 files.", "\tE.DAT       : 4",
-      "\tF.DAT       : 4", "8 clusters (80%) used on this floppy.", "", "Floppy 4: 1 files.",
-      "\tG.DAT       : 4", "4 clusters (40%) used on this floppy.", "",
+      "Proved optimal: no plan needs fewer than 4 floppies.",
+      "",
+      "The best ordering needs 4 floppies.",
+      "Score is 1000000",
+      "Floppy 1: 2 files.",
+      "\tA.DAT       : 4",
+      "\tB.DAT       : 4",
+      "8 clusters (80%) used on this floppy.",
+      "",
+      "Floppy 2: 2 files.",
+      "\tC.DAT       : 4",
+      "\tD.DAT       : 4",
+      "8 clusters (80%) used on this floppy.",
+      "",
+      "Floppy 3: 2 files.",
+      "\tE.DAT       : 4",
+      "\tF.DAT       : 4",
+      "8 clusters (80%) used on this floppy.",
+      "",
+      "Floppy 4: 1 files.",
+      "\tG.DAT       : 4",
+      "4 clusters (40%) used on this floppy.",
+      "",
       "This best ordering needs 4 floppies; optimal is 4"}},
 };
 
@@ -165,15 +207,19 @@ struct LinesCase {
 BestResult Outcome(uint32_t clusters, uint32_t large, uint16_t firstFit, uint16_t optimizer,
                    bool patterns, uint32_t patternBound, uint16_t rounded, SearchOutcome search,
                    uint16_t floppies, uint32_t bound) {
-  return BestResult{clusters, large, firstFit, optimizer, patterns, patternBound, rounded,
-                    std::move(search), nullptr, floppies, bound};
+  return BestResult{clusters, large,        firstFit, optimizer,
+                    patterns, patternBound, rounded,  std::move(search),
+                    nullptr,  floppies,     bound};
 }
 
 const std::vector<LinesCase>& LinesCases() {
   static const std::vector<LinesCase> cases = {
       {"the rounding improves, the search improves and raises the bound",
        Outcome(10, 11, 14, 13, true, 11, 13,
-               {{}, 12, SearchEnd::Proved, 900,
+               {{},
+                12,
+                SearchEnd::Proved,
+                900,
                 {{SearchEventKind::Bound, 12, 400}, {SearchEventKind::Plan, 12, 900}}},
                12, 12),
        {"Lower bound by clusters: 10 floppies.", "Lower bound by large files: 11 floppies.",
@@ -252,7 +298,8 @@ TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
   const std::string firstFit = "First fit decreasing needs ";
   ASSERT_EQ(lines[15].compare(0, firstFit.size(), firstFit), 0) << lines[15];
   EXPECT_GT(CountIn(lines[15], firstFit), 20);
-  EXPECT_TRUE(std::regex_match(lines[16], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
+  EXPECT_TRUE(
+      std::regex_match(lines[16], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
       << lines[16];
   size_t next = 17;
   if (CountIn(lines[16], "The floppack optimizer needs ") > 20) {
@@ -314,15 +361,27 @@ struct ErrorCase {
 };
 
 const ErrorCase ErrorCases[] = {
-    {"no parameters", {}, "run.log\r\n", 201, "Runtime error 201 at 0001:0001.\r\n",
+    {"no parameters",
+     {},
+     "run.log\r\n",
+     201,
+     "Runtime error 201 at 0001:0001.\r\n",
      "floppack-best: MainPath, MainMask and the drive letter are required; run it as "
      "'floppack-best MainPath"},
-    {"drive C", {"D", "*", "C"}, "run.log\r\n", 201, "Runtime error 201 at 0001:0002.\r\n",
+    {"drive C",
+     {"D", "*", "C"},
+     "run.log\r\n",
+     201,
+     "Runtime error 201 at 0001:0002.\r\n",
      "floppack-best: drive 'C' is neither A nor B"},
     // The Log's directory is missing: the error is held until the first checked line, the first
     // bound line.
-    {"log in a missing directory", {"D", "*", "A"}, "missing/run.log\r\n", 3,
-     "Runtime error 003 at 0006:0002.\r\n", "floppack-best: "},
+    {"log in a missing directory",
+     {"D", "*", "A"},
+     "missing/run.log\r\n",
+     3,
+     "Runtime error 003 at 0006:0002.\r\n",
+     "floppack-best: "},
 };
 
 TEST(BestRun, RunTimeErrorsAsFloppack) {
@@ -341,8 +400,9 @@ TEST(BestRun, HelpAndVersion) {
   Fixture fixture({}, "1.44M");
   RunResult help = fixture.Run(FloppackBestBinary(), {"--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_EQ(help.Out.rfind("Usage: floppack-best MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
-            0u);
+  EXPECT_EQ(
+      help.Out.rfind("Usage: floppack-best MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
+      0u);
   EXPECT_NE(help.Out.find("Exit status:\n"), std::string::npos);
   EXPECT_NE(help.Out.find("  FLOPPACK_DRIVE_A=720K floppack-best ~/dist"), std::string::npos);
   RunResult version = fixture.Run(FloppackBestBinary(), {"--version"});

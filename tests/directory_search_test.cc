@@ -24,11 +24,26 @@ std::vector<std::string> SearchOrder(const std::string& directory) {
 
 TEST(DirectorySearch, EntriesComeInTheByteOrderOfTheirNames) {
   std::vector<std::string> names = {
-      "AB",          "ABC",         "AB.TXT",      "A",           "ABCDEFGH",     "ABCDEFGHI",
-      "ABCDEFGH.A",  "ABCDEFGHA",   "ABCDEFG",     "abcdefgh",    "ABCDEFGH\xC3\xA4",
-      "Z\xC3\xA4",   "Za",          "shared prefix of a long name 2.data",
-      "shared prefix of a long name 10.data",     "shared prefix of a long name 1.data",
-      "shared prefix of a long name 1.dat",       "~1",          "_x",          "0",
+      "AB",
+      "ABC",
+      "AB.TXT",
+      "A",
+      "ABCDEFGH",
+      "ABCDEFGHI",
+      "ABCDEFGH.A",
+      "ABCDEFGHA",
+      "ABCDEFG",
+      "abcdefgh",
+      "ABCDEFGH\xC3\xA4",
+      "Z\xC3\xA4",
+      "Za",
+      "shared prefix of a long name 2.data",
+      "shared prefix of a long name 10.data",
+      "shared prefix of a long name 1.data",
+      "shared prefix of a long name 1.dat",
+      "~1",
+      "_x",
+      "0",
   };
   TempDir dir;
   for (const std::string& name : names) MakeSparseFile(dir / name, name.size());

@@ -20,11 +20,11 @@ struct LargeCase {
   const char* Id;
   uint32_t Files;
   Names Style;
-  const char* Drive;      // FLOPPACK_DRIVE_A
-  const char* Clock;      // FLOPPACK_CLOCK
-  bool InitialFiles;      // three initial files in I/
-  uint64_t Seed;          // of the file sizes
-  uint64_t LogDigest;     // FNV-1a 64 of the whole Log
+  const char* Drive;   // FLOPPACK_DRIVE_A
+  const char* Clock;   // FLOPPACK_CLOCK
+  bool InitialFiles;   // three initial files in I/
+  uint64_t Seed;       // of the file sizes
+  uint64_t LogDigest;  // FNV-1a 64 of the whole Log
   size_t GenerationLines;
   const char* LastGenerationLine;
   const char* ClosingLine;
