@@ -25,21 +25,21 @@
 #include "arrays/counted_array.h"
 #include "arrays/index_sort.h"
 #include "bench/baselines.h"
+#include "fat/dos_names.h"
 #include "inventory/inventory.h"
 #include "optimizer/evolve.h"
 #include "optimizer/packing.h"
 #include "optimizer/random.h"
 #include "optimizer/variation.h"
-#include "platform/dos_names.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t FloppyClusters = 2847;  // a 1.44M floppy
-constexpr uint16_t Population = 50;
-constexpr int16_t Survivors = 5;
-constexpr int16_t Generations = 250;
+constexpr uint16_t Population = FixedPopSize;
+constexpr int16_t Survivors = FixedSurvivors;
+constexpr int16_t Generations = FixedMaxGen;
 constexpr uint32_t Seed = 0x2C0A1E07;
 
 double SecondsSince(Clock::time_point start) {
@@ -218,8 +218,8 @@ void BM_SortIndex50(benchmark::State& state) {
   const Problem& pr = ProblemOf(32757);
   CountedArray* scores = NewArray(LongKind, Population);
   for (uint16_t i = 1; i <= Population; ++i) {
-    Longs(scores)[i] = state.range(0) == 0 ? ScoreOrdering(pr.P, pr.SizeTable, pr.Members[i - 1])
-                                           : 900000;
+    Longs(scores)[i] =
+        state.range(0) == 0 ? ScoreOrdering(pr.P, pr.SizeTable, pr.Members[i - 1]) : 900000;
   }
   for (auto _ : state) {
     Ordering* ranking = SortIndex(scores);
@@ -294,8 +294,8 @@ const std::string& DirectoryOf(uint32_t n, NameStyle style) {
   if (!dir.empty()) return dir;
   if (BenchRoot().empty()) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                          "/floppack-bench-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/floppack-bench-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) std::abort();

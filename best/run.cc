@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "best/bounds.h"
+#include "driver/planner.h"
 #include "driver/report.h"
-#include "driver/run.h"
 #include "driver/run_state.h"
 #include "driver/usage.h"
 #include "optimizer/evolve.h"
@@ -27,8 +27,7 @@ const char BestUsageExample[] =
     "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n";
 
 // text + number + tail, a whole line, then its check.
-void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char* tail,
-                    Site site) {
+void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char* tail, Site site) {
   WriteText(log, text);
   WriteNumber(log, static_cast<int64_t>(number));
   WriteText(log, tail);
@@ -46,10 +45,7 @@ BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const Be
 
   BinPlan firstFit = FirstFitDecreasing(p, sizes);
   result.FirstFit = firstFit.Floppies;
-  // A file of a closed Log can take no line: Evolve writes none when it is not verbose.
-  TextFile silent{};
-  silent.Handle = -1;
-  Ordering* evolved = Evolve(p, sizes, RunSurvivors, RunPopSize, RunMaxGen, &silent, false);
+  Ordering* evolved = Evolve(p, sizes, FixedSurvivors, FixedPopSize, FixedMaxGen, nullptr, false);
   result.Optimizer = CountFloppies(p, sizes, evolved);
   BinPlan start = firstFit;
   if (result.Optimizer < firstFit.Floppies) start = PlanOfOrdering(p, sizes, evolved);
@@ -152,6 +148,6 @@ void BestMain(int argc, char** argv) {
   WriteBestLines(&Run.Log, result);
   Run.BestOrdering = result.Best;
   Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);
-  ReportOrdering(Run.Names, Run.Sizes, Run.BestOrdering, "best");
+  ReportOrdering(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, "best");
   CloseDown();
 }

@@ -29,9 +29,9 @@ struct BestResult {
   uint32_t PatternBound;    // its proved bound, when it ran
   uint16_t Rounded;         // floppies of its rounding's plan; 0 when it found none better
   SearchOutcome Search;
-  Ordering* Best;           // the best Ordering found; owned by the caller (FreeArray)
-  uint16_t Floppies;        // CountFloppies of Best: never more than FirstFit or Optimizer
-  uint32_t Bound;           // the best lower bound proved, at least 1; at most Floppies
+  Ordering* Best;     // the best Ordering found; owned by the caller (FreeArray)
+  uint16_t Floppies;  // CountFloppies of Best: never more than FirstFit or Optimizer
+  uint32_t Bound;     // the best lower bound proved, at least 1; at most Floppies
 };
 
 // Plans `sizes` onto the floppies of `p`: first fit decreasing, then Evolve with floppack's

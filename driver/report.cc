@@ -2,17 +2,12 @@
 
 #include <cmath>
 
-#include "driver/run_state.h"
-#include "optimizer/packing.h"
-
 int32_t FillPercentage(uint16_t perMille) {
   return static_cast<int32_t>(std::nearbyint((perMille + 5) / 10.0));
 }
 
-void ReportOrdering(const NameTable* names, const CountedArray* sizes, const Ordering* ord,
-                    const char* title) {
-  TextFile* log = &Run.Log;
-  const PackingProblem& p = Run.Problem;
+void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* names,
+                    const CountedArray* sizes, const Ordering* ord, const char* title) {
   uint16_t floppies = CountFloppies(p, sizes, ord);
   WriteText(log, "The ");
   WriteText(log, title);
@@ -51,7 +46,7 @@ void ReportOrdering(const NameTable* names, const CountedArray* sizes, const Ord
       CheckText(log, Site::ReportFileLine);
     }
     previous = bound[k];
-    uint32_t capacity = k == 1 ? Run.Settings.InitClusters : Run.Settings.ClustersPerDisk;
+    uint32_t capacity = k == 1 ? p.FirstCapacity : p.Capacity;
     // A floppy of capacity 0 holds nothing and is full.
     int32_t percentage =
         capacity == 0 ? 100 : FillPercentage(static_cast<uint16_t>(sum * 1000 / capacity));

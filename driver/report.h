@@ -8,13 +8,16 @@
 
 #include "arrays/counted_array.h"
 #include "inventory/inventory.h"
+#include "optimizer/packing.h"
+#include "platform/platform.h"
 
 // The percentage shown for a per-mille fill p: (p + 5) / 10 rounded to the nearest integer, an
 // exact half to the even one.
 int32_t FillPercentage(uint16_t perMille);
 
-// Writes the report of `ord` to Run.Log, measured against Run.Problem and the capacities
-// Run.Settings.InitClusters (floppy 1) and ClustersPerDisk (every later floppy). Every line is
-// followed by a check of the Log's held error. Changes and releases none of its arguments.
-void ReportOrdering(const NameTable* names, const CountedArray* sizes, const Ordering* ord,
-                    const char* title);
+// Writes the report of `ord` to `log`, decoded on `p` and each floppy's percentage taken on its
+// capacity there (FirstCapacity for floppy 1, Capacity for every later one); "optimal is" shows
+// p.OptimalFloppies. Every line is followed by a check of the Log's held error. Changes and
+// releases none of its arguments.
+void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* names,
+                    const CountedArray* sizes, const Ordering* ord, const char* title);

@@ -1,10 +1,8 @@
 #include "driver/run.h"
 
-#include <cstring>
-
+#include "driver/planner.h"
 #include "driver/report.h"
 #include "driver/run_state.h"
-#include "driver/startup.h"
 #include "driver/usage.h"
 #include "optimizer/evolve.h"
 
@@ -12,45 +10,9 @@ void OptimiseAndClose() {
   RunSettings& s = Run.Settings;
   SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
   Run.BestOrdering =
-      Evolve(Run.Problem, Run.Sizes, RunSurvivors, RunPopSize, RunMaxGen, &Run.Log, true);
-  ReportOrdering(Run.Names, Run.Sizes, Run.BestOrdering, "optimized");
+      Evolve(Run.Problem, Run.Sizes, FixedSurvivors, FixedPopSize, FixedMaxGen, &Run.Log, true);
+  ReportOrdering(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, "optimized");
   CloseDown();
-}
-
-void CloseDown() {
-  FreeArray(Run.BestOrdering);
-  Run.BestOrdering = nullptr;
-  FreeNameTable(Run.Names);
-  Run.Names = nullptr;
-  FreeArray(Run.Sizes);
-  Run.Sizes = nullptr;
-  TextFile* log = &Run.Log;
-  EndLine(log);
-  WriteText(log, "Start time:\t");
-  WriteText(log, Run.Settings.StartStamp);
-  EndLine(log);
-  WriteText(log, "Stop time:\t");
-  WriteText(log, TimeStamp().Text);
-  EndLine(log);
-  CloseText(log);
-  ExitProgram(0);
-}
-
-void StartPlanner(int argc, char** argv, const char* name, const char* usageHead,
-                  const char* usageExample) {
-  StartPlatform();
-  SetProgramName(name);
-  SetCommandLine(argc, argv);
-  if (ParamCount() == 1 && std::strcmp(ParamStr(1), "--help") == 0) {
-    WritePlannerUsage(usageHead, usageExample);
-    ExitProgram(0);
-  }
-  if (ParamCount() == 1 && std::strcmp(ParamStr(1), "--version") == 0) {
-    WriteStandardOutput(name);
-    WriteStandardOutput(" " FLOPPACK_VERSION "\n");
-    ExitProgram(0);
-  }
-  StartUp();
 }
 
 void FloppackMain(int argc, char** argv) {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "driver/startup.h"
-#include "platform/disk_geometry.h"
-#include "platform/dos_names.h"
+#include "fat/disk_geometry.h"
+#include "fat/dos_names.h"
 #include "platform/platform.h"
 #include "writer/log_plan.h"
 

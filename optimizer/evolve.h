@@ -21,10 +21,15 @@ int16_t ChooseSurvivors(const CountedArray* population, const Ordering* ranking,
 // The mean of a generation's scores, all of them, by truncating division.
 int32_t MeanScore(const CountedArray* scores);
 
+// The settings floppack runs the loop with, fixed for every run.
+inline constexpr int16_t FixedSurvivors = 5;
+inline constexpr int16_t FixedPopSize = 50;
+inline constexpr int16_t FixedMaxGen = 250;
+
 // Returns the best Ordering of the last generation, of Sizes' count, owned by the caller (release
 // it with FreeArray). With `verbose`, writes one generation line per generation to `log`, each
-// followed by a check of its held error. Every other Ordering it makes is released before it
-// returns; at most popSize are live at once.
+// followed by a check of its held error; without it `log` is not touched and may be null. Every
+// other Ordering it makes is released before it returns; at most popSize are live at once.
 // REQUIRES: 1 <= survivors <= popSize, maxGen >= 1. When a generation holds fewer than
 // `survivors` different Orderings, it keeps those it has and breeds the rest from them.
 Ordering* Evolve(const PackingProblem& p, const CountedArray* sizes, int16_t survivors,

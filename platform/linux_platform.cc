@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_geometry.h"
+#include "fat/disk_geometry.h"
 #include "platform/host_output.h"
 #include "platform/platform.h"
 

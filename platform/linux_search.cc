@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "fat/dos_names.h"
 #include "platform/host_output.h"
 #include "platform/platform.h"
 

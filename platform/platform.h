@@ -203,7 +203,7 @@ void CloseText(TextFile* file);
 // Directory search (find first / find next). The search specification is split at its last "/"
 // into directory and mask; entries come in the byte order of their names, the same on every pass.
 // Each entry is presented by its DOS name: a valid 8.3 name unchanged, any other a FAT-style
-// short alias (dos_names.h). The mask is matched against the DOS name in the DOS manner.
+// short alias (fat/dos_names.h). The mask is matched against the DOS name in the DOS manner.
 // Attribute 0x21 yields regular files (symbolic links followed); 0x02 adds hidden entries (names
 // beginning with "."), 0x10 adds directories. Entries that cannot be examined are skipped. The
 // file being written as the open output text file (the Log) is presented with size 0, as DOS

@@ -1,4 +1,4 @@
-#include "platform/disk_geometry.h"
+#include "fat/disk_geometry.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fat/dos_names.h"
 #include "gtest/gtest.h"
-#include "platform/dos_names.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -224,8 +224,7 @@ TEST(Evolve, NoMoreLiveOrderingsThanThePopulation) {
     if (LiveArrays(WordKind) > PeakLive) PeakLive = LiveArrays(WordKind);
   });
   SeedRandom(2024);
-  TextFile unused{};
-  Ordering* best = Evolve(p, table, 5, 50, 60, &unused, false);
+  Ordering* best = Evolve(p, table, 5, 50, 60, nullptr, false);
   SetRandomObserver(nullptr);
   // 50 members, plus the copy inside one MutateOrdering call.
   EXPECT_LE(PeakLive, before + 50 + 1);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 
@@ -23,18 +22,18 @@ std::string Report(uint16_t initClusters, uint16_t clustersPerDisk, uint16_t opt
                    const std::vector<std::string>& names, const std::vector<uint16_t>& sizes,
                    const std::vector<uint16_t>& order, const char* title = "optimized") {
   TempDir dir;
-  ::Run.Settings.InitClusters = initClusters;
-  ::Run.Settings.ClustersPerDisk = clustersPerDisk;
-  SetProblem(&::Run.Problem, initClusters, clustersPerDisk, optimal);
-  OpenTextForWriting(&::Run.Log, (dir / "report.log").c_str());
+  PackingProblem p;
+  SetProblem(&p, initClusters, clustersPerDisk, optimal);
+  TextFile log;
+  OpenTextForWriting(&log, (dir / "report.log").c_str());
   NameTable* n = Names(names);
   CountedArray* s = NewWordArray(sizes);
   Ordering* o = NewWordArray(order);
   uint32_t live = LiveArrays(WordKind);
-  ReportOrdering(n, s, o, title);
+  ReportOrdering(&log, p, n, s, o, title);
   EXPECT_EQ(LiveArrays(WordKind), live) << "the bounds array is released";
   EXPECT_EQ(WordElements(o), order);
-  CloseText(&::Run.Log);
+  CloseText(&log);
   FreeNameTable(n);
   FreeArray(s);
   FreeArray(o);
@@ -151,16 +150,16 @@ using ReportDeathTest = testing::Test;
 
 TEST(ReportDeathTest, HeldErrorStopsAtTheFirstLine) {
   TempDir dir;
-  ::Run.Settings.InitClusters = 10;
-  ::Run.Settings.ClustersPerDisk = 10;
-  SetProblem(&::Run.Problem, 10, 10, 2);
-  OpenTextForWriting(&::Run.Log, "/dev/full");
+  PackingProblem p;
+  SetProblem(&p, 10, 10, 2);
+  TextFile log;
+  OpenTextForWriting(&log, "/dev/full");
   NameTable* n = Names(FourNames);
   CountedArray* s = NewWordArray(FourSizes);
   Ordering* o = NewWordArray({1, 4, 2, 3});
-  EXPECT_EXIT(ReportOrdering(n, s, o, "optimized"), testing::ExitedWithCode(101),
+  EXPECT_EXIT(ReportOrdering(&log, p, n, s, o, "optimized"), testing::ExitedWithCode(101),
               "floppack: cannot write the Log file '/dev/full': No space left on device");
-  CloseText(&::Run.Log);
+  CloseText(&log);
   FreeNameTable(n);
   FreeArray(s);
   FreeArray(o);

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/dos_names.h"
+#include "fat/dos_names.h"
 #include "tests/mini_json.h"
 
 #if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)

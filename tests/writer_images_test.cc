@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fat/disk_geometry.h"
 #include "gtest/gtest.h"
-#include "platform/disk_geometry.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
 

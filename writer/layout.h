@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_geometry.h"
+#include "fat/disk_geometry.h"
 #include "writer/sources.h"
 
 // The preset whose cluster size and cluster count are the Log's, or null when none is.

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/dos_names.h"
+#include "fat/dos_names.h"
 #include "writer/text.h"
 
 namespace {

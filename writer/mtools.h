@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_geometry.h"
+#include "fat/disk_geometry.h"
 #include "writer/host.h"
 #include "writer/sources.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/disk_geometry.h"
+#include "fat/disk_geometry.h"
 #include "platform/platform.h"
 #include "writer/device.h"
 #include "writer/host.h"

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "fat/dos_names.h"
 
 #include <cstring>
 #include <utility>
@@ -117,8 +117,8 @@ uint32_t PowerOfTen(uint32_t exponent) {
 
 // The alias BASE~N.EXT: as much of base as leaves room for "~" and the digits within 8
 // characters. Returns its length, which may exceed 12 (such an alias cannot be used).
-size_t MakeAlias(const char* base, size_t baseLength, const char* ext, size_t extLength,
-                 uint32_t n, char* out) {
+size_t MakeAlias(const char* base, size_t baseLength, const char* ext, size_t extLength, uint32_t n,
+                 char* out) {
   uint32_t digits = DecimalDigits(n);
   size_t room = digits > 7 ? 0 : 7 - digits;
   size_t keep = room < baseLength ? room : baseLength;
