@@ -1,0 +1,75 @@
+// The medium: what one floppy of a format holds, as the planners and the writer both count it.
+// A floppy's clusters hold its files and the clusters of any folder on it; its root directory has
+// a fixed number of entries (none known for a geometry given as S,B,T or a mounted directory),
+// one of which the volume label takes. A file takes one entry for its short name and, when it
+// keeps a long name, one more per 13 UTF-16 characters of that name. A folder takes one entry in
+// the root and clusters of its own: 32 bytes for each of its entries, "." and ".." included,
+// rounded up to whole clusters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fat/disk_geometry.h"
+
+// Root-directory entries when the geometry names none: no limit is counted.
+inline constexpr uint32_t NoRootLimit = UINT32_MAX;
+
+// Bytes of one directory entry, and the root entry every floppy's volume label takes.
+inline constexpr uint32_t DirectoryEntryBytes = 32;
+inline constexpr uint32_t LabelEntries = 1;
+
+struct Medium {
+  uint32_t ClusterBytes;  // bytes per cluster, a multiple of 32 where RootEntries is known
+  uint32_t Clusters;      // clusters for files and folders
+  uint32_t RootEntries;   // entries of the root directory, or NoRootLimit
+};
+
+Medium MediumOfFormat(const FloppyFormat& format);
+
+// UTF-16 code units of a UTF-8 name: 2 for a character beyond U+FFFF, 1 for any other character,
+// and 1 for each byte that is not part of a valid UTF-8 sequence.
+size_t Utf16Length(const char* name, size_t length);
+
+// Directory entries a file takes: 1 for its short name as stored (in capitals), and, when
+// `longNames` is set and the host name is not exactly that, one more per 13 UTF-16 code units of
+// the host name, which it keeps as its long name.
+uint32_t FileEntries(const char* hostName, size_t hostLength, const char* shortName,
+                     bool longNames);
+
+// Clusters of a folder holding `entries` entries besides "." and "..". REQUIRES: clusterBytes > 0.
+uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes);
+
+// The room one floppy offers its main files. Floppy 1's is what the initial files leave.
+struct FloppyRoom {
+  uint32_t Clusters;      // clusters free for the main files and their folder
+  uint32_t RootEntries;   // root entries free for the main files, or NoRootLimit
+  bool FolderAllowed;     // the main files may go into one folder when the root cannot hold them
+  uint32_t ClusterBytes;  // for the folder's clusters
+};
+
+// The room of a floppy of `medium` on which `initialEntries` root entries and `initialClusters`
+// clusters are taken already (floppy 1's initial files; 0 and 0 on every later floppy). The label
+// is counted here. REQUIRES: initialClusters <= medium.Clusters.
+FloppyRoom RoomOf(const Medium& medium, uint32_t initialClusters, uint32_t initialEntries,
+                  bool folderAllowed);
+
+// How a floppy's main files lie on it.
+enum class Placement : uint8_t {
+  None,    // they do not fit
+  Root,    // in the root directory
+  Folder,  // in one folder in the root
+};
+
+// Where main files of `clusters` clusters and `entries` directory entries go on `room`: the root
+// when it holds them, else a folder when one is allowed and fits (its root entry and its own
+// clusters counted), else nowhere.
+Placement PlaceFiles(const FloppyRoom& room, uint64_t clusters, uint64_t entries);
+
+// The folder layout as one knapsack constraint: files fit one folder on the room exactly when the
+// sum of FolderWeight over them is at most FolderCapacity (which is negative when no folder can
+// fit at all). REQUIRES: room.ClusterBytes is a multiple of 32.
+inline int64_t FolderWeight(const FloppyRoom& room, uint64_t clusters, uint64_t entries) {
+  return static_cast<int64_t>(room.ClusterBytes / DirectoryEntryBytes * clusters + entries);
+}
+int64_t FolderCapacity(const FloppyRoom& room);
