@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fat/dos_names.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
@@ -52,7 +53,7 @@ class WriterDevice : public testing::Test {
     std::vector<std::string> stored;
     for (const std::string& name : report_[k - 1]) {
       std::string upper = name;
-      for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      for (char& c : upper) c = UpperAscii(c);
       stored.push_back(upper);
       std::string source = name == "ALONGN~1.DOC" ? "A long name.doc" : name;
       EXPECT_TRUE(ImageFile(image, upper) == ReadFile(dir_ / ("D/" + source))) << name;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fat/disk_geometry.h"
+#include "fat/dos_names.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
@@ -58,7 +59,7 @@ std::vector<FixtureFile> Files(const std::vector<Planned>& planned) {
 }
 
 std::string Upper(std::string name) {
-  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (char& c : name) c = UpperAscii(c);
   return name;
 }
 
