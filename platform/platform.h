@@ -86,6 +86,11 @@ const char* ProgramName();
 // Writes text to standard output as it stands (for the usage and version texts, not the Log).
 void WriteStandardOutput(const char* text);
 
+// Writes all `length` bytes to a host handle (a TextFile's, or standard output or error), again
+// after an interrupted or partial write. Returns false when a write fails; `hostError`, when
+// given, is then the host's code for the failure, or 0 for a write that took nothing.
+bool WriteAllBytes(int handle, const char* data, size_t length, int* hostError = nullptr);
+
 // ---------------------------------------------------------------------------------------------
 // Heap blocks. Every block of the system comes from here; a block that cannot be had ends the run
 // with run-time error 203, so callers never see a null pointer.

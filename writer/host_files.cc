@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "writer/host.h"
 #include "writer/text.h"
 
@@ -26,17 +27,7 @@ int Terminal = -2;  // -2 not looked for yet, -1 none
 
 std::string HostReason(int error) { return std::strerror(error); }
 
-void WriteAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  size_t length = text.size();
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
+void WriteAll(int fd, const std::string& text) { WriteAllBytes(fd, text.data(), text.size()); }
 
 void ClearProgress() {
   if (ProgressShown) WriteAll(STDOUT_FILENO, "\r\033[K");
