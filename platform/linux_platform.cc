@@ -42,7 +42,12 @@ void IdentifyOutput(int handle) {
   }
 }
 
-bool InRunError = false;
+bool InFatal = false;
+FatalRoutine TheFatalRoutine = nullptr;
+
+constexpr char OutOfMemorySentence[] =
+    "out of memory: a block of working memory cannot be had; free memory or raise the memory "
+    "limit of the process";
 
 uint16_t DosErrorFor(int hostError) {
   switch (hostError) {
@@ -127,10 +132,23 @@ void OnBreak(int) {
   EndForBreak();
 }
 
-void OnNewFailure() {
-  RunError(HeapOverflow, Site::OutOfMemory,
-           "out of memory: a block of working memory cannot be had; free memory or raise the "
-           "memory limit of the process");
+void OnNewFailure() { Fatal(HeapOverflow, Site::OutOfMemory, OutOfMemorySentence); }
+
+// No heap here: this may be the report of a heap that has run out.
+[[noreturn]] void PlatformFatal(uint16_t number, Site site, const char* sentence) {
+  if (!InFatal) {
+    InFatal = true;  // whatever closing the Log does, it must not come back here
+    CloseOutputForExit();
+  }
+  uint32_t location = static_cast<uint32_t>(site);
+  char message[64];
+  int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
+                             static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
+  WriteAllBytes(STDOUT_FILENO, message, static_cast<size_t>(length));
+  char line[1024 + 64];
+  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
+  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+  _exit(number);
 }
 
 std::vector<std::string>& Params() {
@@ -165,21 +183,15 @@ void RunError(uint16_t number, Site site, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(sentence, sizeof sentence, format, args);
   va_end(args);
-  if (!InRunError) {
-    InRunError = true;  // whatever closing the Log does, it must not come back here
-    CloseOutputForExit();
-  }
-  uint32_t location = static_cast<uint32_t>(site);
-  char message[64];
-  int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
-                             static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
-  WriteAllBytes(STDOUT_FILENO, message, static_cast<size_t>(length));
-  // No heap from here on: this may be the report of a heap that has run out.
-  char line[sizeof sentence + 64];
-  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
-  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
-  _exit(number);
+  Fatal(number, site, sentence);
 }
+
+void Fatal(uint16_t number, Site site, const char* sentence) {
+  if (TheFatalRoutine != nullptr) TheFatalRoutine(number, site, sentence);
+  PlatformFatal(number, site, sentence);  // also after a routine that came back
+}
+
+void SetFatalRoutine(FatalRoutine routine) { TheFatalRoutine = routine; }
 
 void ExitProgram(int status) {
   if (OpenOutput != nullptr) CloseText(OpenOutput);
@@ -207,10 +219,12 @@ bool WriteAllBytes(int handle, const char* data, size_t length, int* hostError) 
 void* AllocateBlock(size_t bytes) {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (block == nullptr) {
-    RunError(HeapOverflow, Site::OutOfMemory,
-             "out of memory: a block of %zu bytes cannot be had; free memory or raise the memory "
-             "limit of the process",
-             bytes);
+    char sentence[160];
+    std::snprintf(sentence, sizeof sentence,
+                  "out of memory: a block of %zu bytes cannot be had; free memory or raise the "
+                  "memory limit of the process",
+                  bytes);
+    Fatal(HeapOverflow, Site::OutOfMemory, sentence);
   }
   return block;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,9 +30,20 @@ std::string HostReason(int error) { return std::strerror(error); }
 
 void WriteAll(int fd, const std::string& text) { WriteAllBytes(fd, text.data(), text.size()); }
 
+constexpr char Prefix[] = "floppack-write: ";
+
 void ClearProgress() {
-  if (ProgressShown) WriteAll(STDOUT_FILENO, "\r\033[K");
+  static const char Clear[] = "\r\033[K";
+  if (ProgressShown) WriteAllBytes(STDOUT_FILENO, Clear, sizeof Clear - 1);
   ProgressShown = false;
+}
+
+// What every failure does before its sentence, without the heap.
+void RemoveTemporaries() {
+  ClearProgress();
+  for (const std::string& temporary : Temporaries) unlink(temporary.c_str());
+  Temporaries.clear();
+  if (!CreatedDirectory.empty()) rmdir(CreatedDirectory.c_str());
 }
 
 void Forget(const std::string& temporary) {
@@ -43,6 +55,7 @@ bool ReadAll(int fd, std::string* bytes, std::string* why) {
   bytes->clear();
   char buffer[65536];
   for (;;) {
+    WaitForInput(fd);
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
       CheckInterrupted();
@@ -61,6 +74,7 @@ bool ReadAll(int fd, std::string* bytes, std::string* why) {
 bool ReadLine(int fd) {
   for (;;) {
     char c;
+    WaitForInput(fd);
     ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) {
       CheckInterrupted();
@@ -109,12 +123,20 @@ void Fail(WriterStatus status, const char* format, ...) {
   va_start(args, format);
   std::string sentence = PrintedList(format, args);
   va_end(args);
-  ClearProgress();
-  for (const std::string& temporary : Temporaries) unlink(temporary.c_str());
-  Temporaries.clear();
-  if (!CreatedDirectory.empty()) rmdir(CreatedDirectory.c_str());
-  WriteAll(STDERR_FILENO, "floppack-write: " + sentence + "\n");
+  RemoveTemporaries();
+  WriteAll(STDERR_FILENO, Prefix + sentence + "\n");
   std::exit(status);
+}
+
+void FailWithSentence(WriterStatus status, const char* sentence) {
+  static bool ending = false;
+  if (ending) _exit(status);  // a failure while failing: the first one has said enough
+  ending = true;
+  RemoveTemporaries();
+  char line[sizeof Prefix + 1200];
+  std::snprintf(line, sizeof line, "%s%s\n", Prefix, sentence);
+  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+  _exit(status);
 }
 
 void Note(const char* format, ...) {
@@ -123,7 +145,7 @@ void Note(const char* format, ...) {
   std::string sentence = PrintedList(format, args);
   va_end(args);
   ClearProgress();
-  WriteAll(STDERR_FILENO, "floppack-write: " + sentence + "\n");
+  WriteAll(STDERR_FILENO, Prefix + sentence + "\n");
 }
 
 void Say(const char* format, ...) {

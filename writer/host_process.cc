@@ -24,6 +24,9 @@ volatile sig_atomic_t BreakSignal = 0;
 // Only noted here: the run ends at the next wait or check, where it can clean up.
 void OnBreak(int signal) { BreakSignal = signal; }
 
+// Memory that ran out is a floppy that cannot be written.
+void EndForFatal(uint16_t, Site, const char* sentence) { FailWithSentence(WriteFailed, sentence); }
+
 void EndChild(pid_t pid) {
   kill(pid, SIGTERM);
   int status;
@@ -46,6 +49,7 @@ std::vector<char*> ChildEnvironment() {
 
 void StartHost() {
   StartPlatform();
+  SetFatalRoutine(EndForFatal);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnBreak;
@@ -62,6 +66,21 @@ void CheckInterrupted() {
          "floppack-write again to write every floppy",
          static_cast<int>(BreakSignal));
   }
+}
+
+void WaitForInput(int handle) {
+  // The breaks are let through only inside ppoll, so that one that comes just before the wait
+  // cannot go unseen.
+  sigset_t breaks, others;
+  sigemptyset(&breaks);
+  sigaddset(&breaks, SIGINT);
+  sigaddset(&breaks, SIGTERM);
+  sigprocmask(SIG_BLOCK, &breaks, &others);
+  struct pollfd input = {handle, POLLIN, 0};
+  while (BreakSignal == 0 && ppoll(&input, 1, nullptr, &others) < 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &others, nullptr);
+  CheckInterrupted();
 }
 
 std::string FindProgram(const char* name) {

@@ -39,8 +39,8 @@ const char WriterUsage[] =
     "  0  every floppy written and verified     1  wrong command line\n"
     "  2  the Log is unreadable or incomplete   3  the directories no longer match the Log\n"
     "  4  the plan does not fit the format      5  mtools is missing\n"
-    "  6  writing or verifying failed           7  the answers ended (--device)\n"
-    "  255  interrupted\n"
+    "  6  writing or verifying failed, or memory ran out\n"
+    "  7  the answers ended (--device)          255  interrupted\n"
     "\n"
     "Example:\n"
     "  floppack-write run.log --images out --format 720K\n";
