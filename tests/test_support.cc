@@ -1,21 +1,18 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "fat/dos_names.h"
+#include "platform/process.h"
 #include "tests/mini_json.h"
 
 #if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)
@@ -83,76 +80,35 @@ bool FileExists(const std::string& path) {
 
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const RunOptions& options) {
-  int outPipe[2], errPipe[2], inPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0) std::abort();
-  std::vector<std::string> envText = {"LANG=C"};
-  if (options.Env.count("PATH") == 0) envText.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
-  for (const auto& [key, value] : options.Env) envText.push_back(key + "=" + value);
-  std::vector<char*> argv, envp;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    dup2(inPipe[0], STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
-    if (!options.Cwd.empty() && chdir(options.Cwd.c_str()) != 0) _exit(126);
-    if (options.InChild) options.InChild();
-    execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
+  ChildSpec spec;
+  spec.Argv.push_back(binary);
+  spec.Argv.insert(spec.Argv.end(), args.begin(), args.end());
+  spec.Environment.emplace_back("LANG=C");
+  if (options.Env.count("PATH") == 0) {
+    spec.Environment.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
   }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  close(inPipe[0]);
-  if (options.OnStarted) options.OnStarted(pid);
-  // Feed standard input in one go (small inputs only), then close it.
-  signal(SIGPIPE, SIG_IGN);
-  if (!options.Stdin.empty()) {
-    ssize_t unused = write(inPipe[1], options.Stdin.data(), options.Stdin.size());
-    (void)unused;
+  for (const auto& [key, value] : options.Env) spec.Environment.push_back(key + "=" + value);
+  spec.Directory = options.Cwd;
+  spec.Input = options.Stdin;
+  spec.Context = const_cast<RunOptions*>(&options);
+  if (options.InChild) {
+    spec.InChild = [](void* context) { static_cast<RunOptions*>(context)->InChild(); };
   }
-  close(inPipe[1]);
-
+  if (options.OnStarted) {
+    spec.OnStarted = [](void* context, int pid) {
+      static_cast<RunOptions*>(context)->OnStarted(pid);
+    };
+  }
+  spec.TimeoutSeconds = options.TimeoutSeconds;
+  ChildResult child = RunChildProcess(spec);
   RunResult result;
-  time_t deadline = time(nullptr) + options.TimeoutSeconds;
-  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  int open = 2;
-  while (open > 0) {
-    int ready = poll(fds, 2, 1000);
-    if (ready < 0 && errno == EINTR) continue;
-    if (time(nullptr) > deadline) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-      char buffer[65536];
-      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.Out : result.Err).append(buffer, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (auto& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.Status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.Signal = WTERMSIG(status);
+  result.Status = child.Signal != 0 ? -1 : child.Status;
+  result.Signal = child.Signal;
+  result.Out = std::move(child.Out);
+  result.Err = std::move(child.Err);
+  if (!child.Started) {
+    result.Status = 127;  // as a shell reports a program it cannot start
+    result.Err = "cannot start '" + binary + "': " + std::strerror(child.StartError) + "\n";
   }
   return result;
 }

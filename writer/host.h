@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 // Exit statuses. Stable values: scripts test them.
 enum WriterStatus : int {
   Written = 0,         // every floppy written and verified
@@ -93,18 +95,11 @@ bool IsDirectoryEntry(const std::string& path);
 // Looks `name` up in the directories of $PATH as execvp would; returns its path, or "".
 std::string FindProgram(const char* name);
 
-struct ChildRun {
-  bool Started;     // false when the program could not be started at all
-  int Status;       // exit status; -1 when a signal ended it
-  std::string Out;  // its standard output, whole
-  std::string Err;  // its standard error, whole
-};
-
-// Runs argv[0] (a path) with the arguments argv[1..], without a shell, standard input from
-// /dev/null, the signals the writer ignores reset to their defaults, and the environment of the
+// Runs argv[0] (a path) with the arguments argv[1..] (RunChildProcess: no shell, the signals the
+// writer takes over back at their defaults), standard input empty, and the environment of the
 // writer without the MTOOLS* settings of the user (so the same image comes out everywhere).
 // Returns when it has ended. A keyboard break meanwhile ends the child and the run (Fail).
-ChildRun RunChild(const std::vector<std::string>& argv);
+ChildResult RunChild(const std::vector<std::string>& argv);
 
 // ---------------------------------------------------------------------------------------------
 // The floppy device.
