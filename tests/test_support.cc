@@ -12,8 +12,9 @@
 #include <sstream>
 
 #include "fat/dos_names.h"
+#include "gtest/gtest.h"
+#include "nlohmann/json.hpp"
 #include "platform/process.h"
-#include "tests/mini_json.h"
 
 #if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)
 #error "FLOPPACK_BINARY, FLOPPACK_HOOKED_BINARY and FLOPPACK_SANITIZERS must be defined"
@@ -131,17 +132,22 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
 
 GoldenCase LayOutGolden(const std::string& name, const TempDir& dir) {
   const std::string base = std::string(FLOPPACK_GOLDEN_DIR) + "/" + name;
-  Json spec = ParseJson(ReadFile(base + ".json"));
+  // Built without exceptions: a value of another shape than asked for aborts the test.
+  const nlohmann::json spec = nlohmann::json::parse(ReadFile(base + ".json"), nullptr, false);
   GoldenCase g;
-  g.About = spec["about"].Text;
-  for (const Json& file : spec["files"].Items) {
-    MakeSparseFile(dir / file.Items[0].Text, static_cast<uint64_t>(file.Items[1].Integer));
+  if (spec.is_discarded()) {
+    ADD_FAILURE() << base << ".json is not JSON";
+    return g;
   }
-  if (spec["log_file_nam"].Kind == Json::String) {
-    WriteFile(dir / "log-file.nam", spec["log_file_nam"].Text);
+  g.About = spec.at("about").get<std::string>();
+  for (const nlohmann::json& file : spec.at("files")) {
+    MakeSparseFile(dir / file.at(0).get<std::string>(), file.at(1).get<uint64_t>());
   }
-  for (const Json& a : spec["argv"].Items) g.Args.push_back(a.Text);
-  for (const auto& [key, value] : spec["env"].Members) g.Env[key] = value.Text;
+  if (const nlohmann::json& nam = spec.at("log_file_nam"); !nam.is_null()) {  // null: no file
+    WriteFile(dir / "log-file.nam", nam.get<std::string>());
+  }
+  g.Args = spec.at("argv").get<std::vector<std::string>>();
+  for (const auto& [key, value] : spec.at("env").items()) g.Env[key] = value.get<std::string>();
   g.Log = ReadFile(base + ".log");
   g.Out = ReadFile(base + ".out");
   g.Status = std::stoi(ReadFile(base + ".status"));
