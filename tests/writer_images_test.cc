@@ -143,11 +143,8 @@ TEST_P(WriterImages, EveryImageHoldsItsFloppysFilesByteForByte) {
   for (size_t k = 1; k <= report.size(); ++k) {
     std::vector<std::string> names = report[k - 1];
     if (k == 1) names.insert(names.begin(), initial.begin(), initial.end());
-    uint64_t clusters = 0;
-    for (const std::string& name : names) {
-      clusters += (sizes[Upper(name)] + format.SectorsPerCluster * 512 - 1) /
-                  (format.SectorsPerCluster * 512);
-    }
+    uint64_t clusters = 0, bytes = format.SectorsPerCluster * uint64_t{512};
+    for (const std::string& name : names) clusters += (sizes[Upper(name)] + bytes - 1) / bytes;
     char image[32];
     std::snprintf(image, sizeof image, "floppy-%02zu.img", k);
     images.push_back(image);

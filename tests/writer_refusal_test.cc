@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -54,7 +55,7 @@ class WriterRefusal : public testing::Test {
     ASSERT_EQ(ReportFloppies(log_).size(), 1u);
   }
   RunResult RunRefused(const std::vector<std::string>& args, RunOptions options = {}) {
-    return RunRefusedIn(dir_, args, options);
+    return RunRefusedIn(dir_, args, std::move(options));
   }
 
   TempDir dir_;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr size_t TransferPiece = 18 * 512;  // one track of a 1.44M floppy
+constexpr size_t TransferPiece = size_t{18} * 512;  // one track of a 1.44M floppy
 
 std::vector<std::string> Temporaries;
 std::string CreatedDirectory;
