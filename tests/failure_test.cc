@@ -82,18 +82,40 @@ void RunCases(const std::vector<FailureCase>& cases) {
 const Env Tiny = {{"FLOPPACK_DRIVE_A", "1,512,5"}};
 
 TEST(FailedRun, ParametersAndDriveLetters) {
+  // The whole sentences.
   const std::string fix =
-      "MainPath, MainMask and the drive letter are required; run it as 'floppack MainPath "
-      "MainMask Drive \\[InitPath \\[InitMask\\]\\]' \\(see floppack --help\\)\n";
-  const std::string notAB = "is neither A nor B; name drive A or B as the third parameter\n";
+      "^floppack: MainPath, MainMask and the drive letter are required; run it as 'floppack "
+      "MainPath MainMask Drive \\[InitPath \\[InitMask\\]\\]' \\(see floppack --help\\)\n$";
+  const std::string notAB = "' is neither A nor B; name drive A or B as the third parameter\n$";
   const Site missing = Site::ParametersMissing, invalid = Site::DriveLetterInvalid;
   RunCases({
       {"no parameters", {}, {}, {}, 201, missing, fix, StartLine},
       {"one parameter", {}, {"D"}, {}, 201, missing, fix, StartLine},
       {"two parameters", {}, {"D", "*.*"}, {}, 201, missing, fix, StartLine},
-      {"drive C", {}, {"D", "*.*", "C"}, {}, 201, invalid, "drive 'C' " + notAB, StartLine},
-      {"drive 1", {}, {"D", "*.*", "1"}, {}, 201, invalid, "drive '1' " + notAB, StartLine},
-      {"drive :", {}, {"D", "*.*", ":"}, {}, 201, invalid, "drive ':' " + notAB, StartLine},
+      {"drive C",
+       {},
+       {"D", "*.*", "C"},
+       {},
+       201,
+       invalid,
+       "^floppack: drive 'C" + notAB,
+       StartLine},
+      {"drive 1",
+       {},
+       {"D", "*.*", "1"},
+       {},
+       201,
+       invalid,
+       "^floppack: drive '1" + notAB,
+       StartLine},
+      {"drive :",
+       {},
+       {"D", "*.*", ":"},
+       {},
+       201,
+       invalid,
+       "^floppack: drive ':" + notAB,
+       StartLine},
   });
 
   // Only the first character of the drive letter counts, in either case.
