@@ -1,11 +1,19 @@
 #include "tests/expected_log.h"
 
 ExpectedLog& ExpectedLog::Header(const std::string& stamp, const ExpectedHeader& h) {
-  return Lines({"Start time:\t" + stamp, "MainPath = \t" + h.MainPath, "InitPath = \t" + h.InitPath,
-                "", "MainMask = \t" + h.MainMask, "InitMask = \t" + h.InitMask, "",
-                "ClusterSize     =\t" + std::to_string(h.ClusterSize),
-                "ClustersPerDisk =\t" + std::to_string(h.ClustersPerDisk),
-                "InitClusters    =\t" + std::to_string(h.InitClusters), ""});
+  return Lines({
+      "Start time:\t" + stamp,
+      "MainPath = \t" + h.MainPath,
+      "InitPath = \t" + h.InitPath,
+      "",
+      "MainMask = \t" + h.MainMask,
+      "InitMask = \t" + h.InitMask,
+      "",
+      "ClusterSize     =\t" + std::to_string(h.ClusterSize),
+      "ClustersPerDisk =\t" + std::to_string(h.ClustersPerDisk),
+      "InitClusters    =\t" + std::to_string(h.InitClusters),
+      "",
+  });
 }
 
 ExpectedLog& ExpectedLog::Summary(unsigned clusters, unsigned files, unsigned optimal) {
