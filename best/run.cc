@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "best/bounds.h"
+#include "driver/log_format.h"
 #include "driver/planner.h"
 #include "driver/report.h"
 #include "driver/run_state.h"
@@ -82,59 +83,49 @@ BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const Be
 }
 
 void WriteBestLines(TextFile* log, const BestResult& result) {
-  WriteCountLine(log, "Lower bound by clusters: ", result.ClusterBound, " floppies.",
+  WriteCountLine(log, ClusterBoundLabel, result.ClusterBound, FloppiesEnd,
                  Site::BestClusterBoundLine);
-  WriteCountLine(log, "Lower bound by large files: ", result.LargeItemBound, " floppies.",
+  WriteCountLine(log, LargeItemBoundLabel, result.LargeItemBound, FloppiesEnd,
                  Site::BestLargeItemBoundLine);
-  WriteCountLine(log, "First fit decreasing needs ", result.FirstFit, " floppies.",
-                 Site::BestFirstFitLine);
-  WriteCountLine(log, "The floppack optimizer needs ", result.Optimizer, " floppies.",
-                 Site::BestOptimizerLine);
+  WriteCountLine(log, FirstFitLabel, result.FirstFit, FloppiesEnd, Site::BestFirstFitLine);
+  WriteCountLine(log, OptimizerLabel, result.Optimizer, FloppiesEnd, Site::BestOptimizerLine);
   if (result.Patterns) {
-    WriteCountLine(log, "Lower bound by floppy patterns: ", result.PatternBound, " floppies.",
+    WriteCountLine(log, PatternBoundLabel, result.PatternBound, FloppiesEnd,
                    Site::BestPatternBoundLine);
     if (result.Rounded > 0) {
-      WriteCountLine(log, "Rounding the patterns needs ", result.Rounded, " floppies.",
-                     Site::BestRoundingLine);
+      WriteCountLine(log, RoundingLabel, result.Rounded, FloppiesEnd, Site::BestRoundingLine);
     } else if (result.PatternBound < std::min(result.FirstFit, result.Optimizer)) {
-      WriteCountLine(log, "Rounding the patterns finds no plan of fewer than ",
-                     std::min(result.FirstFit, result.Optimizer), " floppies.",
-                     Site::BestRoundingLine);
+      WriteCountLine(log, RoundingNoneLabel, std::min(result.FirstFit, result.Optimizer),
+                     FloppiesEnd, Site::BestRoundingLine);
     }
   }
   const SearchOutcome& search = result.Search;
   for (const SearchEvent& e : search.Events) {
     if (e.Kind == SearchEventKind::Plan) {
-      WriteText(log, "Search: ");
+      WriteText(log, SearchLabel);
       WriteNumber(log, e.Floppies);
-      WriteCountLine(log, " floppies after ", e.Steps, " steps.", Site::BestSearchLine);
+      WriteCountLine(log, SearchPlanSteps, e.Steps, StepsEnd, Site::BestSearchLine);
     } else {
-      WriteText(log, "Search: no plan needs fewer than ");
+      WriteText(log, SearchBoundLabel);
       WriteNumber(log, e.Floppies);
-      WriteCountLine(log, " floppies, shown after ", e.Steps, " steps.", Site::BestBoundRiseLine);
+      WriteCountLine(log, SearchBoundSteps, e.Steps, StepsEnd, Site::BestBoundRiseLine);
     }
   }
   switch (search.End) {
     case SearchEnd::Proved:
-      WriteCountLine(log, "Search: the lower bound is met after ", search.Steps, " steps.",
-                     Site::BestSearchEndLine);
+      WriteCountLine(log, SearchProvedLabel, search.Steps, StepsEnd, Site::BestSearchEndLine);
       break;
     case SearchEnd::Limit:
-      WriteCountLine(log, "Search: stopped at its limit of ", search.Steps, " steps.",
-                     Site::BestSearchEndLine);
+      WriteCountLine(log, SearchLimitLabel, search.Steps, StepsEnd, Site::BestSearchEndLine);
       break;
     case SearchEnd::Cut:
-      WriteCountLine(log, "Search: ended after ", search.Steps,
-                     " steps without a proof, too many ways to fill a floppy.",
-                     Site::BestSearchEndLine);
+      WriteCountLine(log, SearchCutLabel, search.Steps, SearchCutEnd, Site::BestSearchEndLine);
       break;
   }
   if (result.Floppies == result.Bound) {
-    WriteCountLine(log, "Proved optimal: no plan needs fewer than ", result.Bound, " floppies.",
-                   Site::BestResultLine);
+    WriteCountLine(log, ProvedLabel, result.Bound, FloppiesEnd, Site::BestResultLine);
   } else {
-    WriteCountLine(log, "Not proved optimal: the lower bound is ", result.Bound, " floppies.",
-                   Site::BestResultLine);
+    WriteCountLine(log, NotProvedLabel, result.Bound, FloppiesEnd, Site::BestResultLine);
   }
   EndLine(log);
   CheckText(log, Site::BestEmptyLine);
@@ -148,6 +139,6 @@ void BestMain(int argc, char** argv) {
   WriteBestLines(&Run.Log, result);
   Run.BestOrdering = result.Best;
   Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);
-  ReportOrdering(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, "best");
+  ReportOrdering(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, BestTitle);
   CloseDown();
 }

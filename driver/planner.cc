@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/log_format.h"
 #include "driver/run_state.h"
 #include "driver/startup.h"
 #include "driver/usage.h"
@@ -15,10 +16,10 @@ void CloseDown() {
   Run.Sizes = nullptr;
   TextFile* log = &Run.Log;
   EndLine(log);
-  WriteText(log, "Start time:\t");
+  WriteText(log, StartTimeLabel);
   WriteText(log, Run.Settings.StartStamp);
   EndLine(log);
-  WriteText(log, "Stop time:\t");
+  WriteText(log, StopTimeLabel);
   WriteText(log, TimeStamp().Text);
   EndLine(log);
   CloseText(log);

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "driver/log_format.h"
+
+// The name slots are the report's name field as they stand.
+static_assert(NameSlotSize == NameFieldWidth);
+
 int32_t FillPercentage(uint16_t perMille) {
   return static_cast<int32_t>(std::nearbyint((perMille + 5) / 10.0));
 }
@@ -9,14 +14,14 @@ int32_t FillPercentage(uint16_t perMille) {
 void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* names,
                     const CountedArray* sizes, const Ordering* ord, const char* title) {
   uint16_t floppies = CountFloppies(p, sizes, ord);
-  WriteText(log, "The ");
+  WriteText(log, TitleStart);
   WriteText(log, title);
-  WriteText(log, " ordering needs ");
+  WriteText(log, OrderingNeeds);
   WriteNumber(log, floppies);
-  WriteText(log, " floppies.");
+  WriteText(log, FloppiesEnd);
   EndLine(log);
   CheckText(log, Site::ReportTitleLine);
-  WriteText(log, "Score is ");
+  WriteText(log, ScoreLabel);
   WriteNumber(log, ScoreOrdering(p, sizes, ord));
   EndLine(log);
   CheckText(log, Site::ReportScoreLine);
@@ -27,20 +32,20 @@ void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* nam
   const uint16_t* size = Words(sizes);
   uint16_t previous = 0;
   for (uint32_t k = 1; k <= ArrayCount(bounds); ++k) {
-    WriteText(log, "Floppy ");
+    WriteText(log, FloppyStart);
     WriteNumber(log, k);
-    WriteText(log, ": ");
+    WriteText(log, FloppyFiles);
     WriteNumber(log, static_cast<uint16_t>(bound[k] - previous));
-    WriteText(log, " files.");
+    WriteText(log, FilesEnd);
     EndLine(log);
     CheckText(log, Site::ReportFloppyLine);
     uint32_t sum = 0;
     for (uint32_t j = previous + 1u; j <= bound[k]; ++j) {
       uint16_t f = file[j];
       sum += size[f];
-      WriteText(log, "\t");
+      WriteText(log, FileIndent);
       WriteChars(log, NameSlot(names, f), NameSlotSize);
-      WriteText(log, ": ");
+      WriteText(log, FileClusters);
       WriteNumber(log, size[f]);
       EndLine(log);
       CheckText(log, Site::ReportFileLine);
@@ -51,19 +56,19 @@ void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* nam
     int32_t percentage =
         capacity == 0 ? 100 : FillPercentage(static_cast<uint16_t>(sum * 1000 / capacity));
     WriteNumber(log, sum);
-    WriteText(log, " clusters (");
+    WriteText(log, SumPercent);
     WriteNumber(log, percentage);
-    WriteText(log, "%) used on this floppy.");
+    WriteText(log, SumEnd);
     EndLine(log);
     CheckText(log, Site::ReportSumLine);
     EndLine(log);
     CheckText(log, Site::ReportEmptyLine);
   }
-  WriteText(log, "This ");
+  WriteText(log, ClosingStart);
   WriteText(log, title);
-  WriteText(log, " ordering needs ");
+  WriteText(log, OrderingNeeds);
   WriteNumber(log, floppies);
-  WriteText(log, " floppies; optimal is ");
+  WriteText(log, ClosingOptimal);
   WriteNumber(log, p.OptimalFloppies);
   EndLine(log);
   CheckText(log, Site::ReportClosingLine);

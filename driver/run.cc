@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include "driver/log_format.h"
 #include "driver/planner.h"
 #include "driver/report.h"
 #include "driver/run_state.h"
@@ -11,7 +12,7 @@ void OptimiseAndClose() {
   SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
   Run.BestOrdering =
       Evolve(Run.Problem, Run.Sizes, FixedSurvivors, FixedPopSize, FixedMaxGen, &Run.Log, true);
-  ReportOrdering(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, "optimized");
+  ReportOrdering(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, OptimizedTitle);
   CloseDown();
 }
 

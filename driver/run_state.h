@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "arrays/counted_array.h"
+#include "driver/log_format.h"
 #include "inventory/inventory.h"
 #include "optimizer/packing.h"
 #include "platform/platform.h"
 
-inline constexpr size_t MaxPathLength = 128;
-inline constexpr size_t MaxMaskLength = 12;
 inline constexpr size_t MaxStampLength = 80;
 
 struct RunSettings {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/log_format.h"
 #include "driver/run_state.h"
 #include "fat/dos_names.h"
 #include "inventory/inventory.h"
@@ -132,19 +133,19 @@ void StartUp() {
   TextFile* log = &Run.Log;
   OpenLog(log);
   CopyCut(s.StartStamp, TimeStamp().Text, MaxStampLength);
-  WriteLabelLine(log, "Start time:\t", s.StartStamp);
+  WriteLabelLine(log, StartTimeLabel, s.StartStamp);
   RandomizeFromClock();
   ReadCommandLine();
 
-  WriteLabelLine(log, "MainPath = \t", s.MainPath);
-  WriteLabelLine(log, "InitPath = \t", s.InitPath);
+  WriteLabelLine(log, MainPathLabel, s.MainPath);
+  WriteLabelLine(log, InitPathLabel, s.InitPath);
   EndLine(log);
-  WriteLabelLine(log, "MainMask = \t", s.MainMask);
-  WriteLabelLine(log, "InitMask = \t", s.InitMask);
+  WriteLabelLine(log, MainMaskLabel, s.MainMask);
+  WriteLabelLine(log, InitMaskLabel, s.InitMask);
   EndLine(log);
-  WriteNumberLine(log, "ClusterSize     =\t", s.ClusterSize);
-  WriteNumberLine(log, "ClustersPerDisk =\t", s.ClustersPerDisk);
-  WriteNumberLine(log, "InitClusters    =\t", s.InitClusters);
+  WriteNumberLine(log, ClusterSizeLabel, s.ClusterSize);
+  WriteNumberLine(log, ClustersPerDiskLabel, s.ClustersPerDisk);
+  WriteNumberLine(log, InitClustersLabel, s.InitClusters);
   EndLine(log);
 
   s.TotalClusters = ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles,
@@ -153,11 +154,11 @@ void StartUp() {
   s.OptimalFloppies = static_cast<uint16_t>((s.TotalClusters + initial + s.ClustersPerDisk - 1) /
                                             static_cast<int32_t>(s.ClustersPerDisk));
   WriteNumber(log, s.TotalClusters);
-  WriteText(log, " clusters in ");
+  WriteText(log, SummaryClusters);
   WriteNumber(log, ArrayCount(Run.Sizes));
-  WriteText(log, " files: ");
+  WriteText(log, SummaryFiles);
   WriteNumber(log, s.OptimalFloppies);
-  WriteText(log, " floppies is optimal.");
+  WriteText(log, SummaryEnd);
   EndLine(log);
   EndLine(log);
 }

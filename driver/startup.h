@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "driver/log_format.h"
 #include "platform/platform.h"
 
 // Opens the Log under the name on the first line of "log-file.nam" (up to a CR, LF or Ctrl-Z, at
@@ -23,9 +24,9 @@ struct ShortText {
   char Text[11];
 };
 
-// HH:MM:SS.hh of the time of day, always 11 characters.
+// HH:MM:SS.hh of the time of day, always StampLength characters.
 struct Stamp {
-  char Text[12];
+  char Text[StampLength + 1];
 };
 Stamp TimeStamp();
 

@@ -1,6 +1,7 @@
 #include "optimizer/evolve.h"
 
 #include "arrays/index_sort.h"
+#include "driver/log_format.h"
 #include "optimizer/random.h"
 #include "optimizer/variation.h"
 
@@ -8,14 +9,14 @@ namespace {
 
 void WriteGenerationLine(TextFile* log, int16_t gen, int32_t bestScore, uint16_t floppies,
                          int32_t mean) {
-  WriteText(log, "Generation ");
+  WriteText(log, GenerationStart);
   WriteNumber(log, gen);
-  WriteText(log, ": Best score = ");
-  WriteNumber(log, bestScore, 7);
-  WriteText(log, " (");
+  WriteText(log, GenerationBest);
+  WriteNumber(log, bestScore, ScoreWidth);
+  WriteText(log, GenerationFloppies);
   WriteNumber(log, floppies);
-  WriteText(log, " floppies); mean score = ");
-  WriteNumber(log, mean, 7);
+  WriteText(log, GenerationMean);
+  WriteNumber(log, mean, ScoreWidth);
   EndLine(log);
 }
 

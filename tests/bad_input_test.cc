@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/expected_log.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -32,34 +32,26 @@ unsigned Percent(unsigned perMille) {
   return b != 0 || a % 2 == 1 ? a + 1 : a;
 }
 
-// The Log of a run at 09:05:03.07 onto a floppy of 100 clusters of 512 bytes (drive A) whose
-// files all fit onto floppy 1, so that the first generation is perfect. The file lines appear
-// in byte order here; see SortFileLines.
+// The Log of a run at TestClock onto a floppy of 100 clusters of 512 bytes (drive A) whose files
+// all fit onto floppy 1, so that the first generation is perfect. The file lines appear in byte
+// order here; see SortFileLines.
 std::string OneFloppyLog(const std::string& mainPath, const std::string& mask, Report files,
-                         const std::string& initPath = "", const std::string& initMask = "",
-                         unsigned initClusters = 0) {
+                         const std::string& initPath = "", const std::string& initMask = "") {
   std::sort(files.begin(), files.end());
   unsigned total = 0;
-  std::string lines;
+  std::vector<ExpectedFile> lines;
   for (const auto& [name, clusters] : files) {
     total += clusters;
-    lines +=
-        "\t" + name + std::string(12 - name.size(), ' ') + ": " + std::to_string(clusters) + "\r\n";
+    lines.push_back({name, clusters});
   }
-  const unsigned room = 100 - initClusters;
-  const std::string optimal = std::to_string((total + initClusters + 99) / 100);
-  const std::string count = std::to_string(files.size());
-  return "Start time:\t09:05:03.07\r\nMainPath = \t" + mainPath + "\r\nInitPath = \t" + initPath +
-         "\r\n\r\nMainMask = \t" + mask + "\r\nInitMask = \t" + initMask +
-         "\r\n\r\nClusterSize     =\t512\r\nClustersPerDisk =\t100\r\nInitClusters    =\t" +
-         std::to_string(room) + "\r\n\r\n" + std::to_string(total) + " clusters in " + count +
-         " files: " + optimal + " floppies is optimal.\r\n\r\n" +
-         "Generation 1: Best score = 1000000 (1 floppies); mean score = 1000000\r\n"
-         "The optimized ordering needs 1 floppies.\r\nScore is 1000000\r\nFloppy 1: " +
-         count + " files.\r\n" + lines + std::to_string(total) + " clusters (" +
-         std::to_string(Percent(total * 1000 / room)) + "%) used on this floppy.\r\n\r\n" +
-         "This optimized ordering needs 1 floppies; optimal is " + optimal +
-         "\r\n\r\nStart time:\t09:05:03.07\r\nStop time:\t09:05:03.07\r\n";
+  const unsigned optimal = (total + 99) / 100;
+  return ExpectedLog()
+      .Header(TestClock, {mainPath, initPath, mask, initMask, 512, 100, 100})
+      .Summary(total, static_cast<unsigned>(files.size()), optimal)
+      .Line("Generation 1: Best score = 1000000 (1 floppies); mean score = 1000000")
+      .Report("optimized", 1000000, {{lines, Percent(total * 1000 / 100)}}, optimal)
+      .Closing(TestClock)
+      .Text();
 }
 
 // When every Ordering is perfect the optimizer's pick among them decides the order of the file
@@ -78,23 +70,8 @@ std::string SortFileLines(const std::string& log) {
   return text;
 }
 
-const std::map<std::string, std::string> Settings = {{"FLOPPACK_CLOCK", "09:05:03.07"},
-                                                     {"FLOPPACK_DRIVE_A", "1,512,100"}};
-
-// Runs floppack in `dir`; nothing there but the Log named by `logPath` may change.
-RunResult Floppack(const TempDir& dir, const std::vector<std::string>& args,
-                   const std::string& logPath = "run.log") {
-  RunOptions options;
-  options.Cwd = dir.Path();
-  options.Env = Settings;
-  std::map<std::string, std::string> before = Snapshot(dir.Path());
-  RunResult r = RunProgram(FloppackBinary(), args, options);
-  std::map<std::string, std::string> after = Snapshot(dir.Path());
-  before.erase(dir / logPath);
-  after.erase(dir / logPath);
-  EXPECT_EQ(after, before) << "written outside the Log";
-  return r;
-}
+// Drive A: a floppy of 100 clusters of 512 bytes.
+const std::map<std::string, std::string> Drive = {{"FLOPPACK_DRIVE_A", "1,512,100"}};
 
 void MakeSocket(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -199,12 +176,11 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "D").c_str(), 0755), 0);
     c.make(dir / "D");
-    WriteFile(dir / "log-file.nam", "run.log\r\n");
-    RunResult r = Floppack(dir, {"D", c.mask, "A"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(SortFileLines(ReadFile(dir / "run.log")), OneFloppyLog("D", c.mask, c.report));
+    PlannerRun r = RunPlanner(dir.Path(), {"D", c.mask, "A"}, Drive);
+    EXPECT_EQ(r.Result.Status, 0);
+    EXPECT_EQ(r.Result.Out, "");
+    EXPECT_EQ(r.Result.Err, "");
+    EXPECT_EQ(SortFileLines(r.Log), OneFloppyLog("D", c.mask, c.report));
   }
 }
 
@@ -213,15 +189,14 @@ TEST(BadInput, UnreadableOrMisnamedDirectoryHoldsNoFiles) {
   MakeSparseFile(dir / "plain.txt", 100);
   MakeSparseFile(dir / "locked/a.txt", 100);
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
-  WriteFile(dir / "log-file.nam", "run.log\r\n");
   std::vector<std::string> paths = {"plain.txt", "nowhere"};
   // Root reads a directory whatever its mode.
   if (geteuid() != 0) paths.push_back("locked");
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    RunResult r = Floppack(dir, {path, "*.*", "A"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(ReadFile(dir / "run.log"), OneFloppyLog(path, "*.*", {}));
+    PlannerRun r = RunPlanner(dir.Path(), {path, "*.*", "A"}, Drive);
+    EXPECT_EQ(r.Result.Status, 0);
+    EXPECT_EQ(r.Log, OneFloppyLog(path, "*.*", {}));
   }
 }
 
@@ -244,14 +219,12 @@ TEST(BadInput, LogInsideTheScannedDirectoryTakesNoPart) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     MakeSparseFile(dir / "D/a.txt", 100);
-    WriteFile(dir / "log-file.nam", "D/run.log\r\n");
-    RunResult r = Floppack(dir, c.args, "D/run.log");
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, "");
+    PlannerRun r = RunPlanner(dir.Path(), c.args, Drive, "D/run.log");
+    EXPECT_EQ(r.Result.Status, 0);
+    EXPECT_EQ(r.Result.Out, "");
     const std::string initPath = c.args.size() > 3 ? c.args[3] : "";
     const std::string initMask = c.args.size() > 4 ? c.args[4] : "";
-    EXPECT_EQ(ReadFile(dir / "D/run.log"),
-              OneFloppyLog("D", c.args[1], c.report, initPath, initMask));
+    EXPECT_EQ(r.Log, OneFloppyLog("D", c.args[1], c.report, initPath, initMask));
   }
 
   // Standard output sent into the scanned directory is the Log all the same.
@@ -259,7 +232,8 @@ TEST(BadInput, LogInsideTheScannedDirectoryTakesNoPart) {
   MakeSparseFile(dir / "D/a.txt", 100);
   RunOptions options;
   options.Cwd = dir.Path();
-  options.Env = Settings;
+  options.Env = Drive;
+  options.Env["FLOPPACK_CLOCK"] = TestClock;
   const std::string out = dir / "D/out.log";
   options.InChild = [out] {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -272,19 +246,23 @@ TEST(BadInput, LogInsideTheScannedDirectoryTakesNoPart) {
 }
 
 TEST(BadInput, ShapesOfLogFileNam) {
+  enum class Nam { File, None, Directory };  // what stands under the name log-file.nam
   struct Case {
     const char* what;
     std::string content;
     std::string logName;  // "" for standard output
+    Nam nam = Nam::File;
   };
   const Case cases[] = {
+      {"no log-file.nam", "", "", Nam::None},
+      {"a directory, which cannot be read, is as good as none", "", "", Nam::Directory},
       {"CR LF", "run.log\r\nsecond.log\r\n", "run.log"},
       {"a Unix line end", "run.log\nsecond.log\n", "run.log"},
       {"Ctrl-Z", "run.log\x1aignored\r\n", "run.log"},
       {"no line end", "run.log", "run.log"},
       {"0 characters", "", ""},
       {"an empty first line", "\r\nrun.log\r\n", ""},
-      {"blanks are part of the name", " run.log \r\n", " run.log "},
+      {"blanks are part of the name", " run .log \r\n", " run .log "},
       {"a backslash separates", "out\\run.log\r\n", "out/run.log"},
       {"79 characters", std::string(79, 'K') + "\r\n", std::string(79, 'K')},
       {"80 characters: the 80th is ignored", std::string(80, 'L') + "\r\n", std::string(79, 'L')},
@@ -296,26 +274,21 @@ TEST(BadInput, ShapesOfLogFileNam) {
     TempDir dir;
     MakeSparseFile(dir / "D/a.txt", 100);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
-    WriteFile(dir / "log-file.nam", c.content);
-    RunResult r = Floppack(dir, {"D", "*.*", "A"}, c.logName);
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Err, "");
+    if (c.nam == Nam::File) WriteFile(dir / "log-file.nam", c.content);
+    if (c.nam == Nam::Directory) {
+      ASSERT_EQ(mkdir((dir / "log-file.nam").c_str(), 0755), 0);
+    }
+    PlannerRun r = RunPlanner(dir.Path(), {"D", "*.*", "A"}, Drive, c.logName);
+    EXPECT_EQ(r.Result.Status, 0);
+    EXPECT_EQ(r.Result.Err, "");
     const std::string expected = OneFloppyLog("D", "*.*", {{"a.txt", 1}});
     if (c.logName.empty()) {
-      EXPECT_EQ(r.Out, expected);
+      EXPECT_EQ(r.Result.Out, expected);
     } else {
-      EXPECT_EQ(r.Out, "");
-      EXPECT_EQ(ReadFile(dir / c.logName), expected);
+      EXPECT_EQ(r.Result.Out, "");
+      EXPECT_EQ(r.Log, expected);
     }
   }
-
-  // log-file.nam that cannot be read is as good as none.
-  TempDir dir;
-  MakeSparseFile(dir / "D/a.txt", 100);
-  ASSERT_EQ(mkdir((dir / "log-file.nam").c_str(), 0755), 0);
-  RunResult r = Floppack(dir, {"D", "*.*", "A"});
-  EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Out, OneFloppyLog("D", "*.*", {{"a.txt", 1}}));
 }
 
 TEST(BadInput, LogFileNamNamingADirectory) {
@@ -325,11 +298,11 @@ TEST(BadInput, LogFileNamNamingADirectory) {
     MakeSparseFile(dir / "D/a.txt", 100);
     ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
     WriteFile(dir / "log-file.nam", std::string(name) + "\r\n");
-    RunResult r = Floppack(dir, {"D", "*.*", "A"});
+    PlannerRun run = RunPlanner(dir.Path(), {"D", "*.*", "A"}, Drive);
+    const RunResult& r = run.Result;
     EXPECT_EQ(r.Status, 5);
-    EXPECT_TRUE(
-        std::regex_match(r.Out, std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << r.Out;
+    // The error is held until the first checked line, the first generation line.
+    EXPECT_EQ(r.Out, "Runtime error 005 at 0004:0001.\r\n");
     EXPECT_EQ(r.Err, std::string("floppack: cannot create the Log file '") + name +
                          "': Is a directory; name a file in an existing, writable directory on "
                          "the first line of log-file.nam\n");

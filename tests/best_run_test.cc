@@ -9,6 +9,7 @@
 #include "best/run.h"
 #include "gtest/gtest.h"
 #include "platform/platform.h"
+#include "tests/expected_log.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -20,26 +21,17 @@ struct FileSpec {
 
 struct Fixture {
   TempDir Dir;
-  RunOptions Options;
+  std::map<std::string, std::string> Env;
 
   Fixture(const std::vector<FileSpec>& files, const std::string& geometry) {
     std::filesystem::create_directories(Dir / "D");
     for (const FileSpec& f : files) MakeSparseFile(Dir / f.Path, f.Size);
-    WriteFile(Dir / "log-file.nam", "run.log\r\n");
-    Options.Cwd = Dir.Path();
-    Options.Env = {{"FLOPPACK_CLOCK", "00:00:00.00"}, {"FLOPPACK_DRIVE_A", geometry}};
+    Env = {{"FLOPPACK_CLOCK", "00:00:00.00"}, {"FLOPPACK_DRIVE_A", geometry}};
   }
-  RunResult Run(const std::string& binary, const std::vector<std::string>& args) {
-    return RunProgram(binary, args, Options);
+  PlannerRun Run(const std::string& binary, const std::vector<std::string>& args) {
+    return RunPlanner(Dir.Path(), args, Env, "run.log", {}, binary);
   }
-  std::string Log() { return ReadFile(Dir / "run.log"); }
 };
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // Each expected Log below is worked out by hand from the files and the geometry: the header and
 // the summary line as floppack writes them; the bounds from the clusters (the initial files as one
@@ -52,27 +44,13 @@ struct WholeLogCase {
   std::vector<FileSpec> Files;
   std::string Geometry;
   std::vector<std::string> Args;
-  std::vector<std::string> Header;  // MainPath, InitPath, MainMask, InitMask, the three numbers
-  std::vector<std::string> Body;    // from the summary line to the report's last line
+  ExpectedHeader Header;
+  std::vector<std::string> Body;  // from the summary line to the report's last line
 };
 
-// The settings header after the start line at 00:00:00.00, the body, and the closing lines.
-std::vector<std::string> WholeLog(const WholeLogCase& c) {
-  const std::vector<std::string>& h = c.Header;
-  std::vector<std::string> log = {"Start time:\t00:00:00.00",
-                                  "MainPath = \t" + h[0],
-                                  "InitPath = \t" + h[1],
-                                  "",
-                                  "MainMask = \t" + h[2],
-                                  "InitMask = \t" + h[3],
-                                  "",
-                                  "ClusterSize     =\t" + h[4],
-                                  "ClustersPerDisk =\t" + h[5],
-                                  "InitClusters    =\t" + h[6],
-                                  ""};
-  log.insert(log.end(), c.Body.begin(), c.Body.end());
-  log.insert(log.end(), {"", "Start time:\t00:00:00.00", "Stop time:\t00:00:00.00"});
-  return log;
+// The start line at 00:00:00.00, the settings header, the body and the closing lines.
+std::string WholeLog(const WholeLogCase& c) {
+  return ExpectedLog().Header("00:00:00.00", c.Header).Lines(c.Body).Closing("00:00:00.00").Text();
 }
 
 const WholeLogCase WholeLogCases[] = {
@@ -80,7 +58,7 @@ const WholeLogCase WholeLogCases[] = {
      {},
      "1,512,5",
      {"D", "*", "A"},
-     {"D", "", "*", "", "512", "5", "5"},
+     {"D", "", "*", "", 512, 5, 5},
      {"0 clusters in 0 files: 0 floppies is optimal.", "", "Lower bound by clusters: 0 floppies.",
       "Lower bound by large files: 0 floppies.", "First fit decreasing needs 1 floppies.",
       "The floppack optimizer needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
@@ -93,7 +71,7 @@ const WholeLogCase WholeLogCases[] = {
      {{"D/ONE.TXT", 1000}},
      "1,512,5",
      {"D", "*.*", "A"},
-     {"D", "", "*.*", "", "512", "5", "5"},
+     {"D", "", "*.*", "", 512, 5, 5},
      {"2 clusters in 1 files: 1 floppies is optimal.", "", "Lower bound by clusters: 1 floppies.",
       "Lower bound by large files: 1 floppies.", "First fit decreasing needs 1 floppies.",
       "The floppack optimizer needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
@@ -110,7 +88,7 @@ const WholeLogCase WholeLogCases[] = {
      {{"D/X", 1536}, {"D/Y", 1500}, {"I/Z", 1536}},
      "1,512,5",
      {"D", "*", "A", "I", "*"},
-     {"D", "I", "*", "*", "512", "5", "2"},
+     {"D", "I", "*", "*", 512, 5, 2},
      {"6 clusters in 2 files: 2 floppies is optimal.",
       "",
       "Lower bound by clusters: 2 floppies.",
@@ -150,7 +128,7 @@ const WholeLogCase WholeLogCases[] = {
       {"D/G.DAT", 2048}},
      "1,512,10",
      {"D", "*.DAT", "A"},
-     {"D", "", "*.DAT", "", "512", "10", "10"},
+     {"D", "", "*.DAT", "", 512, 10, 10},
      {"28 clusters in 7 files: 3 floppies is optimal.",
       "",
       "Lower bound by clusters: 3 floppies.",
@@ -189,10 +167,10 @@ TEST(BestRun, WholeLogMatchesHandDerivedText) {
   for (const WholeLogCase& c : WholeLogCases) {
     SCOPED_TRACE(c.About);
     Fixture fixture(c.Files, c.Geometry);
-    RunResult run = fixture.Run(FloppackBestBinary(), c.Args);
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(fixture.Log(), Lines(WholeLog(c)));
+    PlannerRun run = fixture.Run(FloppackBestBinary(), c.Args);
+    EXPECT_EQ(run.Result.Status, 0) << run.Result.Err;
+    EXPECT_EQ(run.Result.Out, "");
+    EXPECT_EQ(run.Log, WholeLog(c));
   }
 }
 
@@ -261,7 +239,7 @@ TEST(BestRun, BestLinesSayEveryOutcome) {
     OpenTextForWriting(&log, (dir / "lines.log").c_str());
     WriteBestLines(&log, c.Result);
     CloseText(&log);
-    EXPECT_EQ(ReadFile(dir / "lines.log"), Lines(c.Lines));
+    EXPECT_EQ(ReadFile(dir / "lines.log"), LogText(c.Lines));
   }
 }
 
@@ -288,9 +266,9 @@ int CountIn(const std::string& line, const std::string& prefix) {
 
 TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
   Fixture fixture(TripletFiles(), "1,1,1000");
-  RunResult run = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  std::vector<std::string> lines = LogLines(fixture.Log());
+  PlannerRun run = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
+  ASSERT_EQ(run.Result.Status, 0) << run.Result.Err;
+  std::vector<std::string> lines = LogLines(run.Log);
   ASSERT_GT(lines.size(), 24u);
   EXPECT_EQ(lines[11], "20000 clusters in 60 files: 20 floppies is optimal.");
   EXPECT_EQ(lines[13], "Lower bound by clusters: 20 floppies.");
@@ -322,20 +300,23 @@ TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
 
 TEST(BestRun, SameInputGivesSameLog) {
   Fixture fixture(TripletFiles(), "1,1,1000");
-  ASSERT_EQ(fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"}).Status, 0);
-  std::string first = fixture.Log();
-  ASSERT_EQ(fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"}).Status, 0);
-  EXPECT_EQ(fixture.Log(), first);
-  EXPECT_FALSE(first.empty());
+  PlannerRun first = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
+  ASSERT_EQ(first.Result.Status, 0);
+  PlannerRun again = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
+  ASSERT_EQ(again.Result.Status, 0);
+  EXPECT_EQ(again.Log, first.Log);
+  EXPECT_FALSE(first.Log.empty());
 }
 
 TEST(BestRun, SharesHeaderAndOptimizerWithFloppack) {
   Fixture fixture(TripletFiles(), "1,1,1000");
-  fixture.Options.Env["FLOPPACK_CLOCK"] = "13:14:15.16";
-  ASSERT_EQ(fixture.Run(FloppackBinary(), {"D", "*.DAT", "A"}).Status, 0);
-  std::vector<std::string> floppack = LogLines(fixture.Log());
-  ASSERT_EQ(fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"}).Status, 0);
-  std::vector<std::string> best = LogLines(fixture.Log());
+  fixture.Env["FLOPPACK_CLOCK"] = "13:14:15.16";
+  PlannerRun floppackRun = fixture.Run(FloppackBinary(), {"D", "*.DAT", "A"});
+  ASSERT_EQ(floppackRun.Result.Status, 0);
+  std::vector<std::string> floppack = LogLines(floppackRun.Log);
+  PlannerRun bestRun = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
+  ASSERT_EQ(bestRun.Result.Status, 0);
+  std::vector<std::string> best = LogLines(bestRun.Log);
   ASSERT_GT(best.size(), 17u);
   ASSERT_GT(floppack.size(), 13u);
   EXPECT_EQ(std::vector<std::string>(best.begin(), best.begin() + 13),
@@ -389,7 +370,7 @@ TEST(BestRun, RunTimeErrorsAsFloppack) {
     SCOPED_TRACE(c.About);
     Fixture fixture({{"D/A.TXT", 100}}, "1,512,5");
     WriteFile(fixture.Dir / "log-file.nam", c.LogFileName);
-    RunResult run = fixture.Run(FloppackBestBinary(), c.Args);
+    const RunResult run = fixture.Run(FloppackBestBinary(), c.Args).Result;
     EXPECT_EQ(run.Status, c.Status);
     EXPECT_EQ(run.Out, c.Out);
     EXPECT_EQ(run.Err.compare(0, c.ErrStart.size(), c.ErrStart), 0) << run.Err;
@@ -398,14 +379,14 @@ TEST(BestRun, RunTimeErrorsAsFloppack) {
 
 TEST(BestRun, HelpAndVersion) {
   Fixture fixture({}, "1.44M");
-  RunResult help = fixture.Run(FloppackBestBinary(), {"--help"});
+  const RunResult help = fixture.Run(FloppackBestBinary(), {"--help"}).Result;
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(
       help.Out.rfind("Usage: floppack-best MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
       0u);
   EXPECT_NE(help.Out.find("Exit status:\n"), std::string::npos);
   EXPECT_NE(help.Out.find("  FLOPPACK_DRIVE_A=720K floppack-best ~/dist"), std::string::npos);
-  RunResult version = fixture.Run(FloppackBestBinary(), {"--version"});
+  const RunResult version = fixture.Run(FloppackBestBinary(), {"--version"}).Result;
   EXPECT_EQ(version.Status, 0);
   EXPECT_TRUE(std::regex_match(version.Out, std::regex("floppack-best [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.Out;

@@ -1,6 +1,6 @@
 // The rearrangements of the three block operators, against their definitions: the block move as
 // "cut the block out, insert it so that it starts at b", exhaustively over small Orderings, and
-// the worked examples of all three.
+// all three in both directions, at the ends and on two positions.
 #include <cstdint>
 #include <vector>
 
@@ -44,40 +44,38 @@ TEST(MoveBlock, EqualsItsDefinitionForEveryBlockAndStartUpToTenPositions) {
   }
 }
 
-struct OperatorCase {
-  enum { Move, Swap, Reverse } Op;
-  uint16_t A, B, Len;  // B unused by the reversal
-  std::vector<uint16_t> Expected;
-};
-
-TEST(BlockOperators, WorkedExamplesOnSixPositions) {
-  const OperatorCase cases[] = {
-      {OperatorCase::Move, 2, 3, 2, {1, 4, 2, 3, 5, 6}},
-      {OperatorCase::Move, 4, 1, 2, {4, 5, 1, 2, 3, 6}},
-      {OperatorCase::Move, 1, 5, 1, {2, 3, 4, 5, 1, 6}},
-      {OperatorCase::Move, 5, 1, 1, {5, 1, 2, 3, 4, 6}},
-      {OperatorCase::Swap, 1, 4, 2, {4, 5, 3, 1, 2, 6}},
-      {OperatorCase::Swap, 6, 1, 1, {6, 2, 3, 4, 5, 1}},
-      {OperatorCase::Reverse, 2, 0, 4, {1, 5, 4, 3, 2, 6}},
-      {OperatorCase::Reverse, 5, 0, 2, {1, 2, 3, 4, 6, 5}},
+TEST(BlockOperators, MoveSwapAndReverseRearrangeTheirBlocks) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> before;
+    char op;  // 'm' move (a, len, b), 's' swap (a, b, len), 'r' reverse (a, len)
+    uint16_t x, y, z;
+    std::vector<uint16_t> after;
   };
-  for (const OperatorCase& k : cases) {
-    Ordering* c = IdentityOrdering(6);
-    uint16_t scratch[6];
-    switch (k.Op) {
-      case OperatorCase::Move:
-        MoveBlock(c, k.A, k.Len, k.B, scratch);
-        break;
-      case OperatorCase::Swap:
-        SwapBlocks(c, k.A, k.B, k.Len, scratch);
-        break;
-      case OperatorCase::Reverse:
-        ReverseBlock(c, k.A, k.Len, scratch);
-        break;
-    }
-    EXPECT_EQ(WordElements(c), k.Expected)
-        << "operator " << k.Op << " a=" << k.A << " b=" << k.B << " len=" << k.Len;
-    FreeArray(c);
+  const std::vector<uint16_t> six = {1, 2, 3, 4, 5, 6};
+  const Case cases[] = {
+      {"move right", six, 'm', 2, 2, 3, {1, 4, 2, 3, 5, 6}},
+      {"move left", six, 'm', 4, 2, 1, {4, 5, 1, 2, 3, 6}},
+      {"move to the end", six, 'm', 1, 1, 5, {2, 3, 4, 5, 1, 6}},
+      {"move to the start", six, 'm', 5, 1, 1, {5, 1, 2, 3, 4, 6}},
+      {"swap", six, 's', 1, 4, 2, {4, 5, 3, 1, 2, 6}},
+      {"swap backwards", six, 's', 5, 2, 2, {1, 5, 6, 4, 2, 3}},
+      {"swap of the ends", six, 's', 6, 1, 1, {6, 2, 3, 4, 5, 1}},
+      {"reverse", six, 'r', 2, 4, 0, {1, 5, 4, 3, 2, 6}},
+      {"reverse to the end", six, 'r', 4, 3, 0, {1, 2, 3, 6, 5, 4}},
+      {"reverse of the last two", six, 'r', 5, 2, 0, {1, 2, 3, 4, 6, 5}},
+      {"swap of two", {1, 2}, 's', 1, 2, 1, {2, 1}},
+      {"reverse of two", {1, 2}, 'r', 1, 2, 0, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ordering* o = NewWordArray(c.before);
+    std::vector<uint16_t> scratch(c.before.size());
+    if (c.op == 'm') MoveBlock(o, c.x, c.y, c.z, scratch.data());
+    if (c.op == 's') SwapBlocks(o, c.x, c.y, c.z, scratch.data());
+    if (c.op == 'r') ReverseBlock(o, c.x, c.y, scratch.data());
+    EXPECT_EQ(WordElements(o), c.after);
+    FreeArray(o);
   }
 }
 

@@ -31,20 +31,9 @@ TEST(CountedArray, HeaderLayoutByteByByte) {
     SCOPED_TRACE(c.count);
     CountedArray* a = NewArray(c.kind, c.count);
     EXPECT_EQ(Bytes(a, c.header.size()), c.header);
-    EXPECT_EQ(a->ElemSize, ElemSizeTable[c.kind]);
-    EXPECT_EQ(a->ByteSize, (c.count + 1) * ElemSizeTable[c.kind] + 4);
     EXPECT_EQ(ArrayCount(a), c.count);
     FreeArray(a);
   }
-}
-
-TEST(CountedArray, ElemSizeTableAndLimits) {
-  EXPECT_EQ(ElemSizeTable[IntKind], 2);
-  EXPECT_EQ(ElemSizeTable[WordKind], 2);
-  EXPECT_EQ(ElemSizeTable[LongKind], 4);
-  EXPECT_EQ(ElemSizeTable[PointerKind], 4);
-  EXPECT_EQ(MaxArrayCount(IntKind), 32757);
-  EXPECT_EQ(MaxArrayCount(LongKind), 16378);
 }
 
 TEST(CountedArray, LargestArraysHaveByteSize65520) {

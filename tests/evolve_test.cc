@@ -54,7 +54,7 @@ std::vector<GenerationLine> ParseGenerations(const std::string& log) {
   return result;
 }
 
-TEST(Evolve, OneGenerationOfTheWorkedExample) {
+TEST(Evolve, OneGenerationKeepsTheBestDifferentMembersAndReleasesTheRest) {
   const int32_t scoreValues[] = {500000, 900000, 700000, 900000, 300000, 800000};
   CountedArray* scores = NewArray(LongKind, 6);
   for (int i = 0; i < 6; ++i) Longs(scores)[i + 1] = scoreValues[i];

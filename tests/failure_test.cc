@@ -20,6 +20,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/platform.h"
+#include "tests/expected_log.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -27,59 +28,13 @@ namespace {
 using Files = std::vector<std::pair<std::string, uint64_t>>;
 using Env = std::map<std::string, std::string>;
 
-const char StartLine[] = "Start time:\t09:05:03.07\r\n";
+const std::string StartLine = LogText({std::string("Start time:\t") + TestClock});
 
-// The start line and the settings header of a run at 09:05:03.07.
-std::string Header(const std::string& mainPath, const std::string& mainMask,
-                   const std::string& initPath, const std::string& initMask, unsigned clusterSize,
-                   unsigned clustersPerDisk, unsigned initClusters) {
-  return std::string(StartLine) + "MainPath = \t" + mainPath + "\r\nInitPath = \t" + initPath +
-         "\r\n\r\nMainMask = \t" + mainMask + "\r\nInitMask = \t" + initMask +
-         "\r\n\r\nClusterSize     =\t" + std::to_string(clusterSize) + "\r\nClustersPerDisk =\t" +
-         std::to_string(clustersPerDisk) + "\r\nInitClusters    =\t" +
-         std::to_string(initClusters) + "\r\n\r\n";
-}
-
-struct Outcome {
-  RunResult result;
-  bool logExists = false;
-  std::string log;  // run.log's contents
-};
-
-// Runs `binary` in `dir` with the Log in run.log and the clock at 09:05:03.07 unless `env` says
-// otherwise.
-Outcome RunIn(const TempDir& dir, const std::vector<std::string>& args, Env env,
-              RunOptions options = {}, const std::string& binary = FloppackBinary()) {
-  if (!FileExists(dir / "log-file.nam")) WriteFile(dir / "log-file.nam", "run.log\r\n");
-  options.Cwd = dir.Path();
-  options.Env = std::move(env);
-  if (options.Env.count("FLOPPACK_CLOCK") == 0) options.Env["FLOPPACK_CLOCK"] = "09:05:03.07";
-  // The run writes nowhere but the Log (the hooked floppack changes its directory on purpose).
-  std::string logName = ReadFile(dir / "log-file.nam");
-  logName = logName.substr(0, logName.find_first_of("\r\n"));
-  std::map<std::string, std::string> before = Snapshot(dir.Path());
-  Outcome o;
-  o.result = RunProgram(binary, args, options);
-  o.logExists = FileExists(dir / "run.log");
-  o.log = ReadFile(dir / "run.log");
-  std::map<std::string, std::string> after = Snapshot(dir.Path());
-  before.erase(dir / logName);
-  after.erase(dir / logName);
-  if (binary == FloppackBinary()) {
-    EXPECT_EQ(after, before) << "written outside the Log";
-  }
-  return o;
-}
+// The start line and the settings header of a run at TestClock.
+std::string Header(const ExpectedHeader& h) { return ExpectedLog().Header(TestClock, h).Text(); }
 
 void MakeFiles(const TempDir& dir, const Files& files) {
   for (const auto& [name, size] : files) MakeSparseFile(dir / name, size);
-}
-
-// The message of a run-time error, with the location digits left open.
-std::string MessagePattern(int status) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", status);
-  return text;
 }
 
 // The message of a run-time error raised at `site`.
@@ -91,21 +46,22 @@ std::string MessageAt(int status, Site site) {
   return text;
 }
 
-// The run ended with run-time error `status`: the message alone on standard output and one
-// sentence, matching `sentence`, on standard error.
-void ExpectRunTimeError(const RunResult& r, int status, const std::string& sentence) {
+// The run ended with run-time error `status` raised at `site`: its message alone on standard
+// output and one sentence, matching `sentence`, on standard error.
+void ExpectRunTimeError(const RunResult& r, int status, Site site, const std::string& sentence) {
   EXPECT_EQ(r.Status, status);
-  EXPECT_TRUE(std::regex_match(r.Out, std::regex(MessagePattern(status)))) << r.Out;
+  EXPECT_EQ(r.Out, MessageAt(status, site));
   EXPECT_TRUE(std::regex_match(r.Err, std::regex("floppack: [^\n]*\n"))) << r.Err;
   EXPECT_TRUE(std::regex_search(r.Err, std::regex(sentence))) << r.Err;
 }
 
 struct FailureCase {
-  const char* what;
+  std::string what;
   Files files;
   std::vector<std::string> args;
   Env env;
   int status;
+  Site site;
   std::string sentence;  // a pattern the standard-error sentence must contain
   std::string log;       // run.log afterwards, exactly
 };
@@ -115,10 +71,10 @@ void RunCases(const std::vector<FailureCase>& cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     MakeFiles(dir, c.files);
-    Outcome o = RunIn(dir, c.args, c.env);
-    ExpectRunTimeError(o.result, c.status, c.sentence);
-    EXPECT_TRUE(o.logExists);
-    EXPECT_EQ(o.log, c.log);
+    PlannerRun o = RunPlanner(dir.Path(), c.args, c.env);
+    ExpectRunTimeError(o.Result, c.status, c.site, c.sentence);
+    EXPECT_TRUE(o.LogExists);
+    EXPECT_EQ(o.Log, c.log);
   }
 }
 
@@ -126,44 +82,70 @@ void RunCases(const std::vector<FailureCase>& cases) {
 const Env Tiny = {{"FLOPPACK_DRIVE_A", "1,512,5"}};
 
 TEST(FailedRun, ParametersAndDriveLetters) {
+  // The whole sentences.
   const std::string fix =
-      "run it as 'floppack MainPath MainMask Drive \\[InitPath \\[InitMask\\]\\]'";
-  const std::string notAB = "is neither A nor B; name drive A or B as the third parameter";
+      "^floppack: MainPath, MainMask and the drive letter are required; run it as 'floppack "
+      "MainPath MainMask Drive \\[InitPath \\[InitMask\\]\\]' \\(see floppack --help\\)\n$";
+  const std::string notAB = "' is neither A nor B; name drive A or B as the third parameter\n$";
+  const Site missing = Site::ParametersMissing, invalid = Site::DriveLetterInvalid;
   RunCases({
-      {"no parameters", {}, {}, {}, 201, fix, StartLine},
-      {"one parameter", {}, {"D"}, {}, 201, fix, StartLine},
-      {"two parameters", {}, {"D", "*.*"}, {}, 201, fix, StartLine},
-      {"drive C", {}, {"D", "*.*", "C"}, {}, 201, "drive 'C' " + notAB, StartLine},
-      {"drive 1", {}, {"D", "*.*", "1"}, {}, 201, "drive '1' " + notAB, StartLine},
-      {"drive :", {}, {"D", "*.*", ":"}, {}, 201, "drive ':' " + notAB, StartLine},
+      {"no parameters", {}, {}, {}, 201, missing, fix, StartLine},
+      {"one parameter", {}, {"D"}, {}, 201, missing, fix, StartLine},
+      {"two parameters", {}, {"D", "*.*"}, {}, 201, missing, fix, StartLine},
+      {"drive C",
+       {},
+       {"D", "*.*", "C"},
+       {},
+       201,
+       invalid,
+       "^floppack: drive 'C" + notAB,
+       StartLine},
+      {"drive 1",
+       {},
+       {"D", "*.*", "1"},
+       {},
+       201,
+       invalid,
+       "^floppack: drive '1" + notAB,
+       StartLine},
+      {"drive :",
+       {},
+       {"D", "*.*", ":"},
+       {},
+       201,
+       invalid,
+       "^floppack: drive ':" + notAB,
+       StartLine},
   });
 
   // Only the first character of the drive letter counts, in either case.
   const Env both = {{"FLOPPACK_DRIVE_A", "1,512,5"}, {"FLOPPACK_DRIVE_B", "1,512,5"}};
   TempDir plain;
   MakeFiles(plain, {{"D/A", 100}});
-  const std::string reference = RunIn(plain, {"D", "*.*", "A"}, both).log;
-  ASSERT_EQ(reference.substr(0, Header("D", "*.*", "", "", 512, 5, 5).size()),
-            Header("D", "*.*", "", "", 512, 5, 5));
+  PlannerRun reference = RunPlanner(plain.Path(), {"D", "*.*", "A"}, both);
+  EXPECT_EQ(reference.Result.Status, 0);
+  const std::string header = Header({"D", "", "*.*", "", 512, 5, 5});
+  ASSERT_EQ(reference.Log.substr(0, header.size()), header);
   for (const char* drive : {"a:", "b", "Bx", "bogus"}) {
     SCOPED_TRACE(drive);
     TempDir dir;
     MakeFiles(dir, {{"D/A", 100}});
-    Outcome o = RunIn(dir, {"D", "*.*", drive}, both);
-    EXPECT_EQ(o.result.Status, 0);
-    EXPECT_EQ(o.result.Out, "");
-    EXPECT_EQ(o.log, reference);
+    PlannerRun o = RunPlanner(dir.Path(), {"D", "*.*", drive}, both);
+    EXPECT_EQ(o.Result.Status, 0);
+    EXPECT_EQ(o.Result.Out, "");
+    EXPECT_EQ(o.Log, reference.Log);
   }
 }
 
 TEST(FailedRun, FilesLargerThanAFloppy) {
-  const std::string mainHeader = Header("D", "*.*", "", "", 512, 5, 5);
+  const std::string mainHeader = Header({"D", "", "*.*", "", 512, 5, 5});
   RunCases({
       {"an initial file one byte larger than a floppy",
        {{"D/A", 100}, {"I/BIG", 2561}},
        {"D", "*.*", "A", "I", "*.*"},
        Tiny,
        201,
+       Site::FileTooLarge,
        "file 'I/BIG' needs 6 clusters of 512 bytes, more than the 5 a floppy holds; leave it "
        "out, or split it",
        StartLine},
@@ -172,6 +154,7 @@ TEST(FailedRun, FilesLargerThanAFloppy) {
        {"D", "*.*", "A"},
        Tiny,
        201,
+       Site::FileTooLarge,
        "file 'D/BIG' needs 6 clusters of 512 bytes, more than the 5 a floppy holds",
        mainHeader},
       {"a main file of 4 GiB and a byte, not mistaken for a small one",
@@ -179,6 +162,7 @@ TEST(FailedRun, FilesLargerThanAFloppy) {
        {"D", "*.*", "A"},
        Tiny,
        201,
+       Site::FileTooLarge,
        "file 'D/HUGE' needs 8388609 clusters",
        mainHeader},
       {"initial files of more than a floppy together",
@@ -186,8 +170,9 @@ TEST(FailedRun, FilesLargerThanAFloppy) {
        {"D", "*.*", "A", "I", "P*"},
        Tiny,
        201,
+       Site::InitialFilesTooLarge,
        "the initial files 'P\\*' in 'I' take 6 clusters, more than the 5 of floppy 1; leave "
-       "some of them out",
+       "some of them out\n",
        StartLine},
   });
 }
@@ -195,12 +180,12 @@ TEST(FailedRun, FilesLargerThanAFloppy) {
 TEST(FailedRun, FilesOfExactlyAFloppyAreAccepted) {
   TempDir dir;
   MakeFiles(dir, {{"D/A", 2560}, {"I/BOOT", 2560}});
-  Outcome o = RunIn(dir, {"D", "*.*", "A", "I", "*.*"}, Tiny);
-  EXPECT_EQ(o.result.Status, 0);
-  EXPECT_EQ(o.result.Out, "");
-  EXPECT_EQ(o.log.substr(0, Header("D", "*.*", "I", "*.*", 512, 5, 0).size()),
-            Header("D", "*.*", "I", "*.*", 512, 5, 0));
-  EXPECT_NE(o.log.find("5 clusters in 1 files: 2 floppies is optimal.\r\n"), std::string::npos);
+  PlannerRun o = RunPlanner(dir.Path(), {"D", "*.*", "A", "I", "*.*"}, Tiny);
+  EXPECT_EQ(o.Result.Status, 0);
+  EXPECT_EQ(o.Result.Out, "");
+  const std::string header = Header({"D", "I", "*.*", "*.*", 512, 5, 0});
+  EXPECT_EQ(o.Log.substr(0, header.size()), header);
+  EXPECT_NE(o.Log.find("5 clusters in 1 files: 2 floppies is optimal.\r\n"), std::string::npos);
 }
 
 // Files named F00000, F00001, ... of one byte each, made fast.
@@ -223,18 +208,18 @@ TEST(FailedRun, MoreThan32757MatchingFiles) {
   TempDir over;
   MakeManyFiles(over / "D", 32758);
   MakeSparseFile(over / "D/EMPTY", 0);
-  Outcome o = RunIn(over, {"D", "*", "A"}, big);
-  ExpectRunTimeError(o.result, 201,
+  PlannerRun o = RunPlanner(over.Path(), {"D", "*", "A"}, big);
+  ExpectRunTimeError(o.Result, 201, Site::TooManyFiles,
                      "'D' holds 32758 matching files, more than the 32757 one run can take; "
                      "narrow the mask, or split the directory");
-  EXPECT_EQ(o.log, Header("D", "*", "", "", 512, 65535, 65535));
+  EXPECT_EQ(o.Log, Header({"D", "", "*", "", 512, 65535, 65535}));
 
   TempDir at;
   MakeManyFiles(at / "D", 32757);
-  Outcome ok = RunIn(at, {"D", "*", "A"}, big);
-  EXPECT_EQ(ok.result.Status, 0);
-  EXPECT_EQ(ok.result.Out, "");
-  std::vector<std::string> lines = LogLines(ok.log);
+  PlannerRun ok = RunPlanner(at.Path(), {"D", "*", "A"}, big);
+  EXPECT_EQ(ok.Result.Status, 0);
+  EXPECT_EQ(ok.Result.Out, "");
+  std::vector<std::string> lines = LogLines(ok.Log);
   ASSERT_GT(lines.size(), 13u);
   EXPECT_EQ(lines[11], "32757 clusters in 32757 files: 1 floppies is optimal.");
   EXPECT_EQ(lines[16], "Floppy 1: 32757 files.");
@@ -243,19 +228,22 @@ TEST(FailedRun, MoreThan32757MatchingFiles) {
 
 TEST(FailedRun, MalformedClockStopsTheRunAtItsFirstReading) {
   // The first reading comes after the Log is opened, before anything is written to it.
-  for (const char* clock : {"9:05:03.07", "24:00:00.00", "12:60:00.00", "12:00:60.00",
-                            "12:00:00.100", "12-00-00.00", "noon"}) {
-    SCOPED_TRACE(clock);
-    TempDir dir;
-    MakeFiles(dir, {{"D/A", 100}});
-    Outcome o = RunIn(dir, {"D", "*.*", "A"}, {{"FLOPPACK_CLOCK", clock}});
-    ExpectRunTimeError(o.result, 201,
-                       std::string("FLOPPACK_CLOCK is '") + clock +
-                           "', not a time of day of the form HH:MM:SS.hh; set it like "
-                           "09:05:03.07, or unset it to use the clock");
-    EXPECT_TRUE(o.logExists);
-    EXPECT_EQ(o.log, "");
+  std::vector<FailureCase> cases;
+  for (const char* clock :
+       {"9:05:03.07", "9:05", " 9:05:03.07", "24:00:00.00", "12:60:00.00", "12:00:60.00",
+        "12:00:00.100", "12:00:00.0a", "12-00-00.00", "12:00:00,00", "ab:cd:ef.gh", "noon"}) {
+    cases.push_back({clock,
+                     {{"D/A", 100}},
+                     {"D", "*.*", "A"},
+                     {{"FLOPPACK_CLOCK", clock}},
+                     201,
+                     Site::ClockMalformed,
+                     std::string("FLOPPACK_CLOCK is '") + clock +
+                         "', not a time of day of the form HH:MM:SS.hh; set it like "
+                         "09:05:03.07, or unset it to use the clock\n",
+                     ""});
   }
+  RunCases(cases);
 }
 
 TEST(FailedRun, DirectoryChangedBetweenTheScansPasses) {
@@ -273,21 +261,22 @@ TEST(FailedRun, DirectoryChangedBetweenTheScansPasses) {
     TempDir dir;
     MakeFiles(dir, {{"D/A.DAT", 100}, {"D/B.DAT", 200}});
     const Env env = {{"FLOPPACK_HOOK_DIR", "D/"}, {"FLOPPACK_HOOK_CHANGE", c.change}};
-    Outcome o = RunIn(dir, {"D", "*.DAT", "A"}, env, {}, HookedFloppackBinary());
+    PlannerRun o =
+        RunPlanner(dir.Path(), {"D", "*.DAT", "A"}, env, "run.log", {}, HookedFloppackBinary());
     if (c.fails) {
-      ExpectRunTimeError(o.result, 201,
+      ExpectRunTimeError(o.Result, 201, Site::DirectoryChanged,
                          "directory 'D' changed while it was being scanned; run again when "
                          "nothing else is writing to it");
-      EXPECT_EQ(o.log, Header("D", "*.DAT", "", "", 512, 2847, 2847));
+      EXPECT_EQ(o.Log, Header({"D", "", "*.DAT", "", 512, 2847, 2847}));
     } else {
       // A change the scan does not see: the same Log as an undisturbed run.
       TempDir plain;
       MakeFiles(plain, {{"D/A.DAT", 100}, {"D/B.DAT", 200}});
-      Outcome reference = RunIn(plain, {"D", "*.DAT", "A"}, {});
-      EXPECT_EQ(o.result.Status, 0);
-      EXPECT_EQ(o.result.Out, "");
-      EXPECT_EQ(o.result.Err, "");
-      EXPECT_EQ(o.log, reference.log);
+      PlannerRun reference = RunPlanner(plain.Path(), {"D", "*.DAT", "A"});
+      EXPECT_EQ(o.Result.Status, 0);
+      EXPECT_EQ(o.Result.Out, "");
+      EXPECT_EQ(o.Result.Err, "");
+      EXPECT_EQ(o.Log, reference.Log);
     }
   }
 }
@@ -336,6 +325,7 @@ TEST(FailedRun, DriveThatIsNotReady) {
        onA,
        {{"FLOPPACK_DRIVE_A", "/no/such/floppy"}},
        152,
+       Site::DriveNotReady,
        "drive A: is not ready: FLOPPACK_DRIVE_A names '/no/such/floppy', which cannot be read: "
        "No such file or directory" +
            fix,
@@ -345,6 +335,7 @@ TEST(FailedRun, DriveThatIsNotReady) {
        onA,
        {{"FLOPPACK_DRIVE_A", images / "zeros.img"}},
        152,
+       Site::DriveNotReady,
        "zeros.img', which has no valid BIOS parameter block in its boot sector" + fix,
        StartLine},
       {"an image shorter than a boot sector",
@@ -352,6 +343,7 @@ TEST(FailedRun, DriveThatIsNotReady) {
        onA,
        {{"FLOPPACK_DRIVE_A", images / "short.img"}},
        152,
+       Site::DriveNotReady,
        "short.img', which is 100 bytes long, too short for a boot sector" + fix,
        StartLine},
       {"an image of more than 65535 clusters",
@@ -359,6 +351,7 @@ TEST(FailedRun, DriveThatIsNotReady) {
        onA,
        {{"FLOPPACK_DRIVE_A", images / "huge.img"}},
        152,
+       Site::DriveNotReady,
        "huge.img', which describes a volume of 199585 clusters, more than 65535" + fix,
        StartLine},
       {"a triple of more than 65535 clusters is taken as a path",
@@ -366,6 +359,7 @@ TEST(FailedRun, DriveThatIsNotReady) {
        onA,
        {{"FLOPPACK_DRIVE_A", "1,512,65536"}},
        152,
+       Site::DriveNotReady,
        "names '1,512,65536', which cannot be read: No such file or directory" + fix,
        StartLine},
       {"a character device",
@@ -373,6 +367,7 @@ TEST(FailedRun, DriveThatIsNotReady) {
        onA,
        {{"FLOPPACK_DRIVE_A", "/dev/null"}},
        152,
+       Site::DriveNotReady,
        "names '/dev/null', which is neither a disk image, a floppy device nor a directory" + fix,
        StartLine},
       {"drive B's own setting",
@@ -380,6 +375,7 @@ TEST(FailedRun, DriveThatIsNotReady) {
        {"D", "*.*", "b"},
        {{"FLOPPACK_DRIVE_A", images / "floppy.img"}, {"FLOPPACK_DRIVE_B", "nothing"}},
        152,
+       Site::DriveNotReady,
        "drive B: is not ready: FLOPPACK_DRIVE_B names 'nothing'",
        StartLine},
   });
@@ -387,15 +383,17 @@ TEST(FailedRun, DriveThatIsNotReady) {
   // Only the drive asked for is read: a bad setting of the other one does not matter.
   TempDir dir;
   MakeFiles(dir, files);
-  Outcome o = RunIn(dir, onA,
-                    {{"FLOPPACK_DRIVE_A", images / "floppy.img"}, {"FLOPPACK_DRIVE_B", "nothing"}});
-  EXPECT_EQ(o.result.Status, 0);
-  EXPECT_EQ(o.log.substr(0, Header("D", "*.*", "", "", 512, 2847, 2847).size()),
-            Header("D", "*.*", "", "", 512, 2847, 2847));
+  PlannerRun o =
+      RunPlanner(dir.Path(), onA,
+                 {{"FLOPPACK_DRIVE_A", images / "floppy.img"}, {"FLOPPACK_DRIVE_B", "nothing"}});
+  EXPECT_EQ(o.Result.Status, 0);
+  const std::string header = Header({"D", "", "*.*", "", 512, 2847, 2847});
+  EXPECT_EQ(o.Log.substr(0, header.size()), header);
 }
 
-TEST(FailedRun, ClusterSizeZero) {
-  // 128 sectors of 512 bytes make 65536 bytes, which keeps 0 in 16 bits.
+TEST(FailedRun, ClusterSizeZeroMeetsANonemptyFile) {
+  // 128 sectors of 512 bytes make 65536 bytes, which keeps 0 in 16 bits. Without a nonempty file
+  // nothing is divided, and the run completes (run_test's NoFilesToDistribute).
   const Env zero = {{"FLOPPACK_DRIVE_A", "128,512,713"}};
   const std::string sentence =
       "the floppy's cluster size is 0 bytes \\(sectors per cluster times bytes per sector reach "
@@ -407,36 +405,18 @@ TEST(FailedRun, ClusterSizeZero) {
        {"D", "*.*", "A"},
        zero,
        200,
+       Site::ClusterSizeZero,
        sentence,
-       Header("D", "*.*", "", "", 0, 713, 713)},
+       Header({"D", "", "*.*", "", 0, 713, 713})},
       {"a nonempty initial file",
        {{"D/A", 1}, {"I/BOOT", 1}},
        {"D", "*.*", "A", "I", "*.*"},
        zero,
        200,
+       Site::ClusterSizeZero,
        sentence,
        StartLine},
   });
-
-  // Without a nonempty file nothing is divided: the run completes with no file.
-  TempDir dir;
-  MakeFiles(dir, {{"D/EMPTY", 0}, {"I/EMPTY", 0}});
-  Outcome o = RunIn(dir, {"D", "*.*", "A", "I", "*.*"}, zero);
-  EXPECT_EQ(o.result.Status, 0);
-  EXPECT_EQ(o.result.Out, "");
-  EXPECT_EQ(o.log, Header("D", "*.*", "I", "*.*", 0, 713, 713) +
-                       "0 clusters in 0 files: 0 floppies is optimal.\r\n"
-                       "\r\n"
-                       "Generation 1: Best score = 1000000 (1 floppies); mean score = 1000000\r\n"
-                       "The optimized ordering needs 1 floppies.\r\n"
-                       "Score is 1000000\r\n"
-                       "Floppy 1: 0 files.\r\n"
-                       "0 clusters (0%) used on this floppy.\r\n"
-                       "\r\n"
-                       "This optimized ordering needs 1 floppies; optimal is 0\r\n"
-                       "\r\n"
-                       "Start time:\t09:05:03.07\r\n"
-                       "Stop time:\t09:05:03.07\r\n");
 }
 
 TEST(FailedRun, LogThatCannotBeCreatedOrWrittenStopsAtTheFirstGenerationLine) {
@@ -493,10 +473,9 @@ TEST(FailedRun, LogThatCannotBeCreatedOrWrittenStopsAtTheFirstGenerationLine) {
     GoldenCase g = LayOutGolden("perfect-early", dir);
     WriteFile(dir / "plain.txt", "x");
     WriteFile(dir / "log-file.nam", std::string(c.logName) + "\r\n");
-    Outcome o = RunIn(dir, g.Args, g.Env);
-    ExpectRunTimeError(o.result, c.status, c.sentence);
-    EXPECT_EQ(o.result.Out, MessageAt(c.status, Site::GenerationLine));
-    EXPECT_FALSE(o.logExists);
+    PlannerRun o = RunPlanner(dir.Path(), g.Args, g.Env);
+    ExpectRunTimeError(o.Result, c.status, Site::GenerationLine, c.sentence);
+    EXPECT_FALSE(o.LogExists);
   }
 }
 
@@ -545,19 +524,18 @@ TEST(FailedRun, LogWritesFailingPartWayStopAtTheNextCheck) {
         struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         setrlimit(RLIMIT_FSIZE, &rl);
       };
-      Outcome o = RunIn(dir, g.Args, g.Env, options);
-      EXPECT_EQ(o.result.Signal, 0);
-      EXPECT_EQ(o.log, reference.substr(0, limit));
+      PlannerRun o = RunPlanner(dir.Path(), g.Args, g.Env, "run.log", options);
+      EXPECT_EQ(o.Result.Signal, 0);
+      EXPECT_EQ(o.Log, reference.substr(0, limit));
       if (c.status == 0) {
         // The closing lines are not checked: the run is complete all the same.
-        EXPECT_EQ(o.result.Status, 0);
-        EXPECT_EQ(o.result.Out, "");
-        EXPECT_EQ(o.result.Err, "");
+        EXPECT_EQ(o.Result.Status, 0);
+        EXPECT_EQ(o.Result.Out, "");
+        EXPECT_EQ(o.Result.Err, "");
       } else {
-        ExpectRunTimeError(o.result, c.status,
+        ExpectRunTimeError(o.Result, c.status, c.site,
                            "cannot write the Log file 'run.log': File too large; make room on "
                            "its disk, or name another file");
-        EXPECT_EQ(o.result.Out, MessageAt(c.status, c.site));
       }
     }
   }
@@ -586,19 +564,19 @@ TEST(FailedRun, OutOfMemoryUnderAnAddressSpaceLimit) {
       struct rlimit rl = {limit, limit};
       setrlimit(RLIMIT_AS, &rl);
     };
-    return RunIn(dir, args, {}, options);
+    return RunPlanner(dir.Path(), args, {}, "run.log", options);
   };
   rlim_t low = 1 << 20, high = 1 << 30;
-  ASSERT_EQ(runUnder(high, {}).result.Status, 201);
+  ASSERT_EQ(runUnder(high, {}).Result.Status, 201);
   while (high - low > (256 << 10)) {
     rlim_t middle = low + (high - low) / 2;
-    (runUnder(middle, {}).result.Status == 201 ? high : low) = middle;
+    (runUnder(middle, {}).Result.Status == 201 ? high : low) = middle;
   }
-  Outcome o = runUnder(high + (1 << 20), {"D", "*.*", "A"});
-  ExpectRunTimeError(o.result, 203,
+  PlannerRun o = runUnder(high + (1 << 20), {"D", "*.*", "A"});
+  ExpectRunTimeError(o.Result, 203, Site::OutOfMemory,
                      "out of memory: a block .* cannot be had; free memory or raise the memory "
                      "limit of the process");
-  EXPECT_EQ(o.log, Header("D", "*.*", "", "", 512, 2847, 2847));
+  EXPECT_EQ(o.Log, Header({"D", "", "*.*", "", 512, 2847, 2847}));
 }
 
 // Takes every byte of heap that the address space has left (the limit is set just above what the
@@ -703,12 +681,12 @@ TEST(FailedRun, BreakEndsTheRunWith255AndKeepsEveryLineSoFar) {
       signal(SIGINT, SIG_DFL);
       signal(SIGTERM, SIG_DFL);
     };
-    Outcome o = RunIn(dir, g.Args, g.Env, options);
+    PlannerRun o = RunPlanner(dir.Path(), g.Args, g.Env, "run.log", options);
     readerThread.join();
     ASSERT_TRUE(reader.signalled);
-    EXPECT_EQ(o.result.Status, 255);
-    EXPECT_EQ(o.result.Out, "");
-    EXPECT_EQ(o.result.Err, "");
+    EXPECT_EQ(o.Result.Status, 255);
+    EXPECT_EQ(o.Result.Out, "");
+    EXPECT_EQ(o.Result.Err, "");
     // Everything written before the break, and nothing after the Log it was writing.
     EXPECT_GE(reader.data.size(), reader.beforeSignal);
     EXPECT_LT(reader.data.size(), g.Log.size());

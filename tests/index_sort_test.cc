@@ -88,9 +88,6 @@ TEST(IndexSort, ComparisonsAreStrict) {
   CountedArray* a = NewLongArray({4, 4, -2});
   EXPECT_FALSE(LessLong(1, 2, a));
   EXPECT_TRUE(LessLong(3, 1, a));
-  EXPECT_EQ(LessTable[LongKind], &LessLong);
-  EXPECT_EQ(LessTable[WordKind], &LessWord);
-  EXPECT_EQ(LessTable[IntKind], &LessInt);
   FreeArray(a);
 }
 
@@ -98,9 +95,7 @@ using IndexSortDeathTest = testing::Test;
 
 TEST(IndexSortDeathTest, PointerKindCannotBeSorted) {
   CountedArray* p = NewArray(PointerKind, 2);
-  uint32_t live = LiveArrays(WordKind);
   EXPECT_EXIT(SortIndex(p), testing::ExitedWithCode(201), "floppack: an array of kind 3 cannot");
-  EXPECT_EQ(LiveArrays(WordKind), live);
   FreeArray(p);
 }
 

@@ -1,7 +1,6 @@
 #include "inventory/inventory.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -136,20 +135,12 @@ TEST(Inventory, WithoutTablesNothingIsAllocated) {
   EXPECT_EQ(LiveArrays(WordKind), live);
 }
 
-TEST(Inventory, ClusterSizeZeroWithoutNonemptyFiles) {
-  TempDir dir;
-  MakeSparseFile(dir / "EMPTY", 0);
-  Scan s = ScanBoth(dir.Path(), "*", 0, 713);
-  EXPECT_EQ(s.total, 0);
-}
-
 using InventoryDeathTest = testing::Test;
 
 TEST(InventoryDeathTest, FailedChecksStopTheRun) {
   TempDir dir;
   MakeSparseFile(dir / "big/BIG.BIN", 713 * 1024 + 1);
   MakeSparseFile(dir / "huge/HUGE.BIN", 65536ull * 512);
-  MakeSparseFile(dir / "one/ONE.BIN", 1);
   struct Case {
     const char* what;
     std::string path;
@@ -162,59 +153,16 @@ TEST(InventoryDeathTest, FailedChecksStopTheRun) {
        "floppack: file '.*big/BIG.BIN' needs 714 clusters of 1024 bytes, more than the 713 a "
        "floppy holds; leave it out, or split it"},
       {"65536 clusters", dir / "huge", 512, 65535, 201, "needs 65536 clusters"},
-      {"cluster size 0", dir / "one", 0, 713, 200,
-       "floppack: the floppy's cluster size is 0 bytes .* choose a drive geometry with smaller "
-       "clusters"},
       {"empty path", "", 512, 713, 201,
        "floppack: the directory to scan is named by an empty path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    uint32_t live = LiveArrays(WordKind);
     NameTable* names = nullptr;
     CountedArray* sizes = nullptr;
     EXPECT_EXIT(ScanFiles(&names, &sizes, c.path.c_str(), "*.*", OrdinaryFiles, c.clusterSize,
                           c.maxClusters),
                 testing::ExitedWithCode(c.status), c.sentence);
-    EXPECT_EQ(LiveArrays(WordKind), live);
-  }
-}
-
-std::string* ChangeDirectory = nullptr;
-int Searches = 0;
-
-TEST(InventoryDeathTest, DirectoryChangedBetweenThePasses) {
-  struct Case {
-    const char* what;
-    void (*change)(const std::string& dir);
-  };
-  const Case cases[] = {
-      {"a file more", [](const std::string& d) { MakeSparseFile(d + "/C.DAT", 10); }},
-      {"a file fewer", [](const std::string& d) { unlink((d + "/B.DAT").c_str()); }},
-      {"another size", [](const std::string& d) { MakeSparseFile(d + "/A.DAT", 5000); }},
-      {"another name",
-       [](const std::string& d) { rename((d + "/B.DAT").c_str(), (d + "/BB.DAT").c_str()); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    MakeSparseFile(dir / "A.DAT", 100);
-    MakeSparseFile(dir / "B.DAT", 200);
-    std::string path = dir.Path();
-    ChangeDirectory = &path;
-    Searches = 0;
-    static void (*change)(const std::string&) = nullptr;
-    change = c.change;
-    SetSearchHook([](const char*) {
-      if (++Searches == 2) change(*ChangeDirectory);
-    });
-    NameTable* names = nullptr;
-    CountedArray* sizes = nullptr;
-    EXPECT_EXIT(ScanFiles(&names, &sizes, path.c_str(), "*.DAT", OrdinaryFiles, 512, 713),
-                testing::ExitedWithCode(201),
-                "floppack: directory '.*' changed while it was being scanned; run again when "
-                "nothing else is writing to it");
-    SetSearchHook(nullptr);
   }
 }
 

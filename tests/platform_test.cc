@@ -85,20 +85,6 @@ TEST_F(Clock, UnsetOrEmptyReadsTheHostClock) {
   EXPECT_LE(t.Hundredths, 99);
 }
 
-using ClockDeathTest = Clock;
-
-TEST_F(ClockDeathTest, MalformedValuesStopTheRunWith201) {
-  const char* cases[] = {"9:05:03.07",  "24:00:00.00", "12:60:00.00", "12:00:60.00", "12:00:00.100",
-                         "12-00-00.00", "12:00:00,00", "ab:cd:ef.gh", " 9:05:03.07", "12:00:00.0a"};
-  for (const char* text : cases) {
-    SCOPED_TRACE(text);
-    setenv("FLOPPACK_CLOCK", text, 1);
-    EXPECT_EXIT(GetTime(), testing::ExitedWithCode(201),
-                "floppack: FLOPPACK_CLOCK is '.*', not a time of day of the form HH:MM:SS.hh; "
-                "set it like 09:05:03.07, or unset it");
-  }
-}
-
 TEST(TextFile, WritesLinesThroughAndClosesWithoutLoss) {
   TempDir dir;
   TextFile f;

@@ -234,3 +234,29 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& names) {
   for (const DosName& d : out) result.push_back(d.Text);
   return result;
 }
+
+PlannerRun RunPlanner(const std::string& dir, const std::vector<std::string>& args,
+                      std::map<std::string, std::string> env, const std::string& logName,
+                      RunOptions options, const std::string& binary) {
+  const std::string logPath = dir + "/" + logName;
+  if (!logName.empty() && !FileExists(dir + "/log-file.nam")) {
+    WriteFile(dir + "/log-file.nam", logName + "\r\n");
+  }
+  options.Cwd = dir;
+  options.Env = std::move(env);
+  if (options.Env.count("FLOPPACK_CLOCK") == 0) options.Env["FLOPPACK_CLOCK"] = TestClock;
+  std::map<std::string, std::string> before = Snapshot(dir);
+  PlannerRun run;
+  run.Result = RunProgram(binary, args, options);
+  std::map<std::string, std::string> after = Snapshot(dir);
+  if (!logName.empty()) {
+    before.erase(logPath);
+    after.erase(logPath);
+  }
+  if (binary != HookedFloppackBinary()) {
+    EXPECT_EQ(after, before) << "written outside the Log";
+  }
+  run.LogExists = !logName.empty() && FileExists(logPath);
+  if (run.LogExists) run.Log = ReadFile(logPath);
+  return run;
+}

@@ -108,3 +108,23 @@ uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& size
 
 // The DOS names AssignDosNames gives host names listed in their directory's order.
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& names);
+
+// The time of day the whole runs of the tests are set to unless they say otherwise.
+inline constexpr char TestClock[] = "09:05:03.07";
+
+// A whole run of a planner in a directory, and its Log afterwards.
+struct PlannerRun {
+  RunResult Result;
+  bool LogExists = false;  // whether the Log file is there afterwards
+  std::string Log;         // its text; "" when it is missing
+};
+
+// Runs `binary` in `dir` with `env` (FLOPPACK_CLOCK at TestClock unless `env` sets it) and the
+// rest of `options`. Unless `dir` holds a log-file.nam already, one naming `logName` is written
+// first (none when `logName` is empty, so that the Log goes to standard output). The run may
+// change nothing in `dir` but the file `logName`, or the test fails; the hooked floppack, which
+// changes its directory on purpose, is not held to it.
+PlannerRun RunPlanner(const std::string& dir, const std::vector<std::string>& args,
+                      std::map<std::string, std::string> env = {},
+                      const std::string& logName = "run.log", RunOptions options = {},
+                      const std::string& binary = FloppackBinary());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/expected_log.h"
 #include "tests/test_support.h"
 #include "writer/log_plan.h"
 
@@ -15,17 +16,11 @@ std::string Golden(const std::string& name) {
   return ReadFile(std::string(FLOPPACK_GOLDEN_DIR) + "/" + name);
 }
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // Line `number` (from 1) replaced by `text`.
 std::string WithLine(const std::string& log, size_t number, const std::string& text) {
   std::vector<std::string> lines = LogLines(log);
   lines[number - 1] = text;
-  return Join(lines);
+  return LogText(lines);
 }
 
 // Lines `first` to `last` (from 1) taken out.
@@ -33,13 +28,13 @@ std::string WithoutLines(const std::string& log, size_t first, size_t last) {
   std::vector<std::string> lines = LogLines(log);
   lines.erase(lines.begin() + static_cast<long>(first - 1),
               lines.begin() + static_cast<long>(last));
-  return Join(lines);
+  return LogText(lines);
 }
 
 std::string FirstLines(const std::string& log, size_t count) {
   std::vector<std::string> lines = LogLines(log);
   lines.resize(count);
-  return Join(lines);
+  return LogText(lines);
 }
 
 std::vector<std::string> Names(const std::vector<PlannedFile>& floppy) {
@@ -117,7 +112,7 @@ TEST(LogPlan, ReadsALogOfAnotherPlannerByItsLineForms) {
   lines.insert(lines.begin() + 14,
                {"The first fit ordering needs 5 floppies.", "Lower bound L2 = 5 floppies",
                 "Proved optimal after 12 nodes", ""});
-  std::string best = Join(lines);
+  std::string best = LogText(lines);
   size_t at;
   while ((at = best.find("optimized")) != std::string::npos) best.replace(at, 9, "best");
 

@@ -143,11 +143,10 @@ TEST_F(WriterRefusal, LogsThatAreNotCompleteAreRefused) {
 
   // A run with its Log on standard output, stopped by a file larger than a floppy.
   MakeSparseFile(dir_ / "E/BIG.DAT", 800000);
-  RunOptions floppack;
-  floppack.Cwd = dir_.Path();
-  floppack.Env["FLOPPACK_DRIVE_A"] = "720K";
-  floppack.Env["FLOPPACK_CLOCK"] = "10:20:30.40";
-  RunResult stopped = RunProgram(FloppackBinary(), {"E", "*.*", "A"}, floppack);
+  RunResult stopped =
+      RunPlanner(dir_.Path(), {"E", "*.*", "A"},
+                 {{"FLOPPACK_DRIVE_A", "720K"}, {"FLOPPACK_CLOCK", "10:20:30.40"}}, "")
+          .Result;
   ASSERT_EQ(stopped.Status, 201);
 
   const struct {

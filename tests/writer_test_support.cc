@@ -43,15 +43,11 @@ void MakeFixture(const TempDir& dir, const std::vector<FixtureFile>& files) {
 
 std::string PlanWithFloppack(const std::string& cwd, const std::vector<std::string>& args,
                              const std::string& drive) {
-  WriteFile(cwd + "/log-file.nam", "run.log\r\n");
-  RunOptions options;
-  options.Cwd = cwd;
-  options.Env["FLOPPACK_CLOCK"] = "10:20:30.40";
-  options.Env["FLOPPACK_DRIVE_A"] = drive;
-  RunResult run = RunProgram(FloppackBinary(), args, options);
-  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+  PlannerRun run =
+      RunPlanner(cwd, args, {{"FLOPPACK_CLOCK", "10:20:30.40"}, {"FLOPPACK_DRIVE_A", drive}});
+  EXPECT_EQ(run.Result.Status, 0) << run.Result.Out << run.Result.Err;
   unlink((cwd + "/log-file.nam").c_str());
-  return ReadFile(cwd + "/run.log");
+  return run.Log;
 }
 
 RunResult RunWriter(const std::vector<std::string>& args, RunOptions options) {

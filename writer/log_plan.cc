@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "driver/log_format.h"
 #include "fat/dos_names.h"
 #include "writer/text.h"
 
@@ -55,6 +56,15 @@ std::string Quote(Text line) {
   return out;
 }
 
+// A label as a message names its line: quoted, a tab shown as \t.
+std::string Label(Text label) { return "'" + Quote(label) + "'"; }
+
+// A label's line as a message names it in prose, without the tab after the label.
+std::string LineName(Text label) {
+  if (!label.empty() && label.back() == '\t') label.remove_suffix(1);
+  return "'" + std::string(label) + "' line";
+}
+
 bool TakePrefix(Text* line, Text prefix) {
   if (line->substr(0, prefix.size()) != prefix) return false;
   line->remove_prefix(prefix.size());
@@ -92,26 +102,25 @@ bool TakeNumber(Text* line, uint64_t max, uint64_t* value) {
 }
 
 bool IsStamp(Text text) {
-  if (text.size() != 11) return false;
-  for (size_t i = 0; i < 11; ++i) {
+  if (text.size() != StampLength) return false;
+  for (size_t i = 0; i < StampLength; ++i) {
     char expected = i == 2 || i == 5 ? ':' : i == 8 ? '.' : '0';
     if (expected == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != expected) return false;
   }
   return true;
 }
 
-// "The " title " ordering needs " N " floppies."
 bool ReadTitleLine(Text line, Text* title, uint64_t* floppies) {
-  if (!TakePrefix(&line, "The ") || !TakeSuffix(&line, " floppies.")) return false;
-  size_t at = line.rfind(" ordering needs ");
+  if (!TakePrefix(&line, TitleStart) || !TakeSuffix(&line, FloppiesEnd)) return false;
+  size_t at = line.rfind(OrderingNeeds);
   if (at == Text::npos || at == 0) return false;
   *title = line.substr(0, at);
-  return ReadNumber(line.substr(at + 16), 65535, floppies);
+  return ReadNumber(line.substr(at + Text(OrderingNeeds).size()), 65535, floppies);
 }
 
 bool IsScoreLine(Text line) {
   uint64_t score;
-  return TakePrefix(&line, "Score is ") && ReadNumber(line, 1000000, &score);
+  return TakePrefix(&line, ScoreLabel) && ReadNumber(line, 1000000, &score);
 }
 
 // "Runtime error NNN at SSSS:OOOO." anywhere in the text: floppack stopped there.
@@ -190,7 +199,7 @@ struct Reader {
 };
 
 bool ReadTextSetting(Reader* r, Text label, size_t minimum, size_t maximum, std::string* value) {
-  std::string expected = "'" + Quote(label) + "' and the setting";
+  std::string expected = Label(label) + " and the setting";
   Text rest;
   if (!r->Expect(label, "in its settings header", expected, &rest)) return false;
   if (rest.size() < minimum || rest.size() > maximum) return r->Wrong(expected);
@@ -200,7 +209,7 @@ bool ReadTextSetting(Reader* r, Text label, size_t minimum, size_t maximum, std:
 }
 
 bool ReadNumberSetting(Reader* r, Text label, uint64_t minimum, uint16_t* value) {
-  std::string expected = "'" + Quote(label) + "' and a number";
+  std::string expected = Label(label) + " and a number";
   Text rest;
   uint64_t v;
   if (!r->Expect(label, "in its settings header", expected, &rest)) return false;
@@ -212,36 +221,39 @@ bool ReadNumberSetting(Reader* r, Text label, uint64_t minimum, uint16_t* value)
 
 bool ReadHeader(Reader* r, LogPlan* plan, uint64_t* totalClusters, uint64_t* totalFiles) {
   const char* header = "in its settings header";
+  const std::string startLine = Label(StartTimeLabel) + " and a time";
   Text rest;
-  if (!r->Expect("Start time:\t", header, "'Start time:\\t' and a time", &rest)) return false;
-  if (!IsStamp(rest)) return r->Wrong("'Start time:\\t' and a time");
+  if (!r->Expect(StartTimeLabel, header, startLine, &rest)) return false;
+  if (!IsStamp(rest)) return r->Wrong(startLine);
   plan->StartStamp = std::string(rest);
   ++r->Next;
-  if (!ReadTextSetting(r, "MainPath = \t", 1, 128, &plan->MainPath) ||
-      !ReadTextSetting(r, "InitPath = \t", 0, 128, &plan->InitPath) || !r->ExpectEmpty(header) ||
-      !ReadTextSetting(r, "MainMask = \t", 1, 12, &plan->MainMask) ||
-      !ReadTextSetting(r, "InitMask = \t", 0, 12, &plan->InitMask) || !r->ExpectEmpty(header) ||
-      !ReadNumberSetting(r, "ClusterSize     =\t", 1, &plan->ClusterSize) ||
-      !ReadNumberSetting(r, "ClustersPerDisk =\t", 1, &plan->ClustersPerDisk)) {
+  if (!ReadTextSetting(r, MainPathLabel, 1, MaxPathLength, &plan->MainPath) ||
+      !ReadTextSetting(r, InitPathLabel, 0, MaxPathLength, &plan->InitPath) ||
+      !r->ExpectEmpty(header) ||
+      !ReadTextSetting(r, MainMaskLabel, 1, MaxMaskLength, &plan->MainMask) ||
+      !ReadTextSetting(r, InitMaskLabel, 0, MaxMaskLength, &plan->InitMask) ||
+      !r->ExpectEmpty(header) || !ReadNumberSetting(r, ClusterSizeLabel, 1, &plan->ClusterSize) ||
+      !ReadNumberSetting(r, ClustersPerDiskLabel, 1, &plan->ClustersPerDisk)) {
     return false;
   }
-  if (!ReadNumberSetting(r, "InitClusters    =\t", 0, &plan->InitClusters)) return false;
+  if (!ReadNumberSetting(r, InitClustersLabel, 0, &plan->InitClusters)) return false;
   if (plan->InitClusters > plan->ClustersPerDisk) {
     --r->Next;
-    return r->Wrong("'InitClusters    =\\t' and a number of at most ClustersPerDisk");
+    return r->Wrong(Label(InitClustersLabel) + " and a number of at most ClustersPerDisk");
   }
   if (plan->InitPath.empty() && plan->InitClusters != plan->ClustersPerDisk) {
     --r->Next;
-    return r->Wrong("'InitClusters    =\\t' and ClustersPerDisk, as InitPath is empty");
+    return r->Wrong(Label(InitClustersLabel) + " and ClustersPerDisk, as InitPath is empty");
   }
   if (!r->ExpectEmpty(header)) return false;
-  const char* summary = "the summary line 'T clusters in N files: F floppies is optimal.'";
+  const std::string summary = std::string("the summary line 'T") + SummaryClusters + "N" +
+                              SummaryFiles + "F" + SummaryEnd + "'";
   if (r->AtEnd()) return r->CutShort("before its summary line");
   Text line = r->In.Items[r->Next];
   uint64_t optimal;
-  if (!TakeNumber(&line, 0x7FFFFFFF, totalClusters) || !TakePrefix(&line, " clusters in ") ||
-      !TakeNumber(&line, 65535, totalFiles) || !TakePrefix(&line, " files: ") ||
-      !TakeNumber(&line, 65535, &optimal) || line != " floppies is optimal.") {
+  if (!TakeNumber(&line, 0x7FFFFFFF, totalClusters) || !TakePrefix(&line, SummaryClusters) ||
+      !TakeNumber(&line, 65535, totalFiles) || !TakePrefix(&line, SummaryFiles) ||
+      !TakeNumber(&line, 65535, &optimal) || line != SummaryEnd) {
     return r->Wrong(summary);
   }
   ++r->Next;
@@ -262,10 +274,10 @@ bool FindReport(Reader* r) {
   if (found == 0) {
     const std::vector<Text>& items = r->In.Items;
     Text last = items.empty() ? Text() : items.back();
-    if (!r->In.Unfinished && TakePrefix(&last, "Stop time:\t")) {
-      *r->Problem =
-          "holds no report (no line 'The ... ordering needs N floppies.' followed by 'Score is "
-          "S'); use the Log of a floppack run that ran to its end";
+    if (!r->In.Unfinished && TakePrefix(&last, StopTimeLabel)) {
+      *r->Problem = std::string("holds no report (no line '") + TitleStart + "..." + OrderingNeeds +
+                    "N" + FloppiesEnd + "' followed by '" + ScoreLabel +
+                    "S'); use the Log of a floppack run that ran to its end";
       return false;
     }
     r->Next = items.size();
@@ -277,26 +289,31 @@ bool FindReport(Reader* r) {
 
 bool ReadFloppy(Reader* r, size_t k, const LogPlan& plan, std::vector<PlannedFile>* files) {
   std::string where = Printed("in the report of floppy %zu", k);
-  std::string header = Printed("'Floppy %zu: N files.'", k);
+  std::string header = Printed("'%s%zu%sN%s'", FloppyStart, k, FloppyFiles, FilesEnd);
   if (r->AtEnd()) return r->CutShort(where.c_str());
   Text line = r->In.Items[r->Next];
   uint64_t number, count;
-  if (!TakePrefix(&line, "Floppy ") || !TakeNumber(&line, 65535, &number) || number != k ||
-      !TakePrefix(&line, ": ") || !TakeNumber(&line, 65535, &count) || line != " files.") {
+  if (!TakePrefix(&line, FloppyStart) || !TakeNumber(&line, 65535, &number) || number != k ||
+      !TakePrefix(&line, FloppyFiles) || !TakeNumber(&line, 65535, &count) || line != FilesEnd) {
     return r->Wrong(header);
   }
   ++r->Next;
+  const std::string fileLine =
+      Printed("a file line: a tab, a name field of %zu characters, '%s' and clusters",
+              NameFieldWidth, FileClusters);
   uint64_t sum = 0;
   for (uint64_t j = 0; j < count; ++j) {
     if (r->AtEnd()) return r->CutShort(where.c_str());
     line = r->In.Items[r->Next];
-    const char* fileLine = "a file line: a tab, a name field of 12 characters, ': ' and clusters";
     uint64_t clusters;
-    if (line.size() < 16 || line[0] != '\t' || line.substr(13, 2) != ": " ||
-        !ReadNumber(line.substr(15), plan.ClustersPerDisk, &clusters) || clusters == 0) {
+    if (!TakePrefix(&line, FileIndent) || line.size() <= NameFieldWidth ||
+        line.substr(NameFieldWidth, Text(FileClusters).size()) != FileClusters ||
+        !ReadNumber(line.substr(NameFieldWidth + Text(FileClusters).size()), plan.ClustersPerDisk,
+                    &clusters) ||
+        clusters == 0) {
       return r->Wrong(fileLine);
     }
-    Text name = line.substr(1, 12);
+    Text name = line.substr(0, NameFieldWidth);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     if (!IsValidShortName(name.data(), name.size())) return r->Wrong(fileLine);
     files->push_back(PlannedFile{std::string(name), static_cast<uint16_t>(clusters)});
@@ -306,10 +323,11 @@ bool ReadFloppy(Reader* r, size_t k, const LogPlan& plan, std::vector<PlannedFil
   if (r->AtEnd()) return r->CutShort(where.c_str());
   line = r->In.Items[r->Next];
   uint64_t said, percentage;
-  if (!TakeNumber(&line, 0xFFFFFFFF, &said) || !TakePrefix(&line, " clusters (") ||
-      !TakeNumber(&line, 100, &percentage) || line != "%) used on this floppy.") {
-    return r->Wrong(count == 0 ? "the floppy's sum line 'N clusters (P%) used on this floppy.'"
-                               : "another file line or the floppy's sum line");
+  if (!TakeNumber(&line, 0xFFFFFFFF, &said) || !TakePrefix(&line, SumPercent) ||
+      !TakeNumber(&line, 100, &percentage) || line != SumEnd) {
+    return r->Wrong(count == 0
+                        ? std::string("the floppy's sum line 'N") + SumPercent + "P" + SumEnd + "'"
+                        : "another file line or the floppy's sum line");
   }
   if (said != sum) {
     return r->Inconsistent(
@@ -340,32 +358,28 @@ bool ReadReport(Reader* r, LogPlan* plan) {
   if (r->AtEnd()) return r->CutShort(closing);
   Text line = r->In.Items[r->Next];
   uint64_t again, optimal;
-  if (!TakePrefix(&line, "This ") || !TakePrefix(&line, title) ||
-      !TakePrefix(&line, " ordering needs ") || !TakeNumber(&line, 65535, &again) ||
-      again != floppies || !TakePrefix(&line, " floppies; optimal is ") ||
-      !ReadNumber(line, 65535, &optimal)) {
-    return r->Wrong(
-        "the report's last line, 'This ... ordering needs N floppies; optimal is B', "
-        "with the title and count of its first line");
+  if (!TakePrefix(&line, ClosingStart) || !TakePrefix(&line, title) ||
+      !TakePrefix(&line, OrderingNeeds) || !TakeNumber(&line, 65535, &again) || again != floppies ||
+      !TakePrefix(&line, ClosingOptimal) || !ReadNumber(line, 65535, &optimal)) {
+    return r->Wrong(std::string("the report's last line, '") + ClosingStart + "..." +
+                    OrderingNeeds + "N" + ClosingOptimal +
+                    "B', with the title and count of its first line");
   }
   ++r->Next;
   if (!r->ExpectEmpty(closing)) return false;
+  const std::string startAgain = Label(StartTimeLabel) + " and the start time of line 1";
   Text rest;
-  if (!r->Expect("Start time:\t", closing, "'Start time:\\t' and the start time of line 1",
-                 &rest)) {
-    return false;
-  }
-  if (rest != plan->StartStamp) return r->Wrong("'Start time:\\t' and the start time of line 1");
+  if (!r->Expect(StartTimeLabel, closing, startAgain, &rest)) return false;
+  if (rest != plan->StartStamp) return r->Wrong(startAgain);
   ++r->Next;
-  if (!r->Expect("Stop time:\t", "before its closing 'Stop time:' line",
-                 "'Stop time:\\t' and a time", &rest)) {
-    return false;
-  }
-  if (!IsStamp(rest)) return r->Wrong("'Stop time:\\t' and a time");
+  const std::string stopLine = "its closing " + LineName(StopTimeLabel);
+  const std::string stopTime = Label(StopTimeLabel) + " and a time";
+  if (!r->Expect(StopTimeLabel, ("before " + stopLine).c_str(), stopTime, &rest)) return false;
+  if (!IsStamp(rest)) return r->Wrong(stopTime);
   ++r->Next;
   if (!r->AtEnd() || r->In.Unfinished) {
-    *r->Problem = Printed("goes on after its closing 'Stop time:' line (line %zu); %s", r->Next + 1,
-                          UseWholeLog);
+    *r->Problem =
+        Printed("goes on after %s (line %zu); %s", stopLine.c_str(), r->Next + 1, UseWholeLog);
     return false;
   }
   return true;

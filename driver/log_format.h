@@ -1,0 +1,93 @@
+// The Log's format, shared by the programs that write it (the planners' start-up, the optimizer's
+// generation lines, the report, the close-down and floppack-best's own lines) and by
+// floppack-write, which reads a plan back out of it. It holds every label and every fixed piece of
+// a line; a line is its pieces with its values between them, in the order given at each group,
+// and ends in CR LF. These pieces are a contract: a Log written with other ones is not read back.
+#pragma once
+
+#include <cstddef>
+
+// The start line and, after the report, the closing lines: a label and a time of day HH:MM:SS.hh.
+inline constexpr char StartTimeLabel[] = "Start time:\t";
+inline constexpr char StopTimeLabel[] = "Stop time:\t";
+inline constexpr size_t StampLength = 11;
+
+// The settings header after the start line, a label and its setting a line: the two paths, an
+// empty line, the two masks, an empty line, the three numbers, an empty line. The paths and masks
+// show at most these many characters (longer ones are cut); the initial ones may be empty.
+inline constexpr char MainPathLabel[] = "MainPath = \t";
+inline constexpr char InitPathLabel[] = "InitPath = \t";
+inline constexpr char MainMaskLabel[] = "MainMask = \t";
+inline constexpr char InitMaskLabel[] = "InitMask = \t";
+inline constexpr char ClusterSizeLabel[] = "ClusterSize     =\t";
+inline constexpr char ClustersPerDiskLabel[] = "ClustersPerDisk =\t";
+inline constexpr char InitClustersLabel[] = "InitClusters    =\t";
+inline constexpr size_t MaxPathLength = 128;
+inline constexpr size_t MaxMaskLength = 12;
+
+// The summary line, then an empty line: clusters SummaryClusters files SummaryFiles bound
+// SummaryEnd.
+inline constexpr char SummaryClusters[] = " clusters in ";
+inline constexpr char SummaryFiles[] = " files: ";
+inline constexpr char SummaryEnd[] = " floppies is optimal.";
+
+// A generation line: GenerationStart generation GenerationBest best GenerationFloppies floppies
+// GenerationMean mean, both scores right-aligned in ScoreWidth characters.
+inline constexpr char GenerationStart[] = "Generation ";
+inline constexpr char GenerationBest[] = ": Best score = ";
+inline constexpr char GenerationFloppies[] = " (";
+inline constexpr char GenerationMean[] = " floppies); mean score = ";
+inline constexpr int ScoreWidth = 7;
+
+// Ends every line that closes on a count of floppies, steps or files.
+inline constexpr char FloppiesEnd[] = " floppies.";
+inline constexpr char StepsEnd[] = " steps.";
+inline constexpr char FilesEnd[] = " files.";
+
+// The report. Its title line: TitleStart title OrderingNeeds floppies FloppiesEnd; the score
+// line: ScoreLabel score; then each floppy: its floppy line, FloppyStart k FloppyFiles count
+// FilesEnd, its file lines, its sum line and an empty line; last the closing line: ClosingStart
+// title OrderingNeeds floppies ClosingOptimal bound.
+inline constexpr char TitleStart[] = "The ";
+inline constexpr char OrderingNeeds[] = " ordering needs ";
+inline constexpr char ScoreLabel[] = "Score is ";
+inline constexpr char FloppyStart[] = "Floppy ";
+inline constexpr char FloppyFiles[] = ": ";
+// A file line: FileIndent, the DOS name padded with blanks to NameFieldWidth, FileClusters,
+// clusters.
+inline constexpr char FileIndent[] = "\t";
+inline constexpr size_t NameFieldWidth = 12;
+inline constexpr char FileClusters[] = ": ";
+// The sum line: clusters SumPercent percentage SumEnd.
+inline constexpr char SumPercent[] = " clusters (";
+inline constexpr char SumEnd[] = "%) used on this floppy.";
+inline constexpr char ClosingStart[] = "This ";
+inline constexpr char ClosingOptimal[] = " floppies; optimal is ";
+// The planners' titles.
+inline constexpr char OptimizedTitle[] = "optimized";
+inline constexpr char BestTitle[] = "best";
+
+// floppack-best's lines between the summary line and the report, each a label and a count of
+// floppies or steps, then FloppiesEnd or StepsEnd (unless said otherwise); last an empty line.
+// The bounds, the candidates, the pattern relaxation and its rounding:
+inline constexpr char ClusterBoundLabel[] = "Lower bound by clusters: ";
+inline constexpr char LargeItemBoundLabel[] = "Lower bound by large files: ";
+inline constexpr char FirstFitLabel[] = "First fit decreasing needs ";
+inline constexpr char OptimizerLabel[] = "The floppack optimizer needs ";
+inline constexpr char PatternBoundLabel[] = "Lower bound by floppy patterns: ";
+inline constexpr char RoundingLabel[] = "Rounding the patterns needs ";
+inline constexpr char RoundingNoneLabel[] = "Rounding the patterns finds no plan of fewer than ";
+// The search's events: SearchLabel floppies SearchPlanSteps steps StepsEnd for a better plan,
+// SearchBoundLabel floppies SearchBoundSteps steps StepsEnd for a raised bound.
+inline constexpr char SearchLabel[] = "Search: ";
+inline constexpr char SearchPlanSteps[] = " floppies after ";
+inline constexpr char SearchBoundLabel[] = "Search: no plan needs fewer than ";
+inline constexpr char SearchBoundSteps[] = " floppies, shown after ";
+// How the search ended, a label and its steps; a cut search ends in SearchCutEnd.
+inline constexpr char SearchProvedLabel[] = "Search: the lower bound is met after ";
+inline constexpr char SearchLimitLabel[] = "Search: stopped at its limit of ";
+inline constexpr char SearchCutLabel[] = "Search: ended after ";
+inline constexpr char SearchCutEnd[] = " steps without a proof, too many ways to fill a floppy.";
+// The result, a label and the best bound proved.
+inline constexpr char ProvedLabel[] = "Proved optimal: no plan needs fewer than ";
+inline constexpr char NotProvedLabel[] = "Not proved optimal: the lower bound is ";

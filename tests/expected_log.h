@@ -1,0 +1,55 @@
+// The Logs the tests expect, put together from line texts written out here and in the tests, and
+// never through the programs' own Log format: a test holds the programs' bytes against a statement
+// of them made apart from the code that writes them. Every line ends in CR LF.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the settings header of a Log shows, in the order of its lines.
+struct ExpectedHeader {
+  std::string MainPath;
+  std::string InitPath;
+  std::string MainMask;
+  std::string InitMask;
+  unsigned ClusterSize;
+  unsigned ClustersPerDisk;
+  unsigned InitClusters;
+};
+
+// A file line of the report, and a floppy: its file lines in their order, and the percentage its
+// sum line shows (the sum is that of its files).
+struct ExpectedFile {
+  std::string Name;
+  unsigned Clusters;
+};
+struct ExpectedFloppy {
+  std::vector<ExpectedFile> Files;
+  unsigned Percent;
+};
+
+// A Log line by line, in the order the calls add them.
+class ExpectedLog {
+ public:
+  // The start line at `stamp`, the settings header and its empty lines: 11 lines.
+  ExpectedLog& Header(const std::string& stamp, const ExpectedHeader& header);
+  // The summary line and its empty line.
+  ExpectedLog& Summary(unsigned clusters, unsigned files, unsigned optimal);
+  ExpectedLog& Line(const std::string& text);
+  ExpectedLog& Lines(const std::vector<std::string>& texts);
+  // The report under `title`, from its title line to its last line.
+  ExpectedLog& Report(const std::string& title, unsigned score,
+                      const std::vector<ExpectedFloppy>& floppies, unsigned optimal);
+  // The empty line after the report and the closing lines of a run started and stopped at
+  // `stamp`.
+  ExpectedLog& Closing(const std::string& stamp);
+
+  // The lines, each followed by CR LF.
+  std::string Text() const;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// `lines`, each followed by CR LF.
+std::string LogText(const std::vector<std::string>& lines);
