@@ -1,6 +1,7 @@
 # A thin layer over CMake. `make run` plans the shipped sample directory; `make test` builds and
-# runs every test, in a normal build (valgrind's memcheck included), fuzzes the parsers for a
-# bounded time, and runs every test again in a sanitizer build.
+# runs every test, in a normal build (valgrind's memcheck included), runs clang-tidy over the
+# system's code, builds the Debian package and installs it into a scratch root, fuzzes the parsers
+# for a bounded time, and runs every test again in a sanitizer build.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -10,7 +11,7 @@ GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
 .PHONY: build run test check check-asan fuzz bench bench-best bench-solvers deps install clean \
-  format format-check
+  format format-check tidy deb deb-check
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -26,6 +27,8 @@ deps:
 test: deps
 	$(MAKE) format-check
 	$(MAKE) check CMAKE_FLAGS="-DFLOPPACK_WERROR=ON $(CMAKE_FLAGS)"
+	$(MAKE) tidy TIDY_FOLDERS="$(SYSTEM_FOLDERS)"
+	$(MAKE) deb-check
 	$(MAKE) fuzz
 	$(MAKE) check-asan
 
@@ -36,6 +39,14 @@ format-check:
 
 format:
 	clang-format -i $(FORMATTED)
+
+# clang-tidy as .clang-tidy sets it, over the sources of the build's compile_commands.json in
+# TIDY_FOLDERS (every folder by default); make test takes the system's code only, which is quick.
+SYSTEM_FOLDERS = arrays best driver fat inventory optimizer platform writer
+TIDY_FOLDERS ?=
+tidy:
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) > /dev/null
+	JOBS=$(JOBS) scripts/tidy $(BUILD) $(TIDY_FOLDERS)
 
 check: build
 	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j$(JOBS)
@@ -84,6 +95,15 @@ bench-solvers:
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
+
+# The Debian package of the three programs, their manual pages and the copyright file, in
+# $(BUILD)/floppack_VERSION_ARCH.deb: apt install ./$(BUILD)/floppack_*.deb
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
+# The package's dependencies and files, and a run of its programs installed into a scratch root.
+deb-check: deb
+	scripts/check-deb $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench build-release

@@ -61,6 +61,39 @@ int RunChild(char** argv) {
   return 0;
 }
 
+constexpr uint16_t Clusters = 2847;  // the 1.44M preset, of 512-byte clusters
+
+// One baseline next-fit scoring of an order: 50 orders scored round-robin, as a generation
+// scores its 50 members.
+double ScoringSeconds(const std::vector<uint16_t>& sizes,
+                      const std::vector<std::vector<uint16_t>>& orders, uint16_t bound, int rounds,
+                      int reps, int64_t* sink) {
+  double seconds = MedianSeconds(rounds, [&] {
+    for (int r = 0; r < reps; ++r) {
+      for (const auto& order : orders) {
+        *sink += BaselineScore(sizes, order, Clusters, Clusters, bound);
+      }
+    }
+  });
+  return seconds / (static_cast<double>(reps) * 50);
+}
+
+// One baseline copy of an order's n words, 45 a round as a generation makes them.
+double CopySeconds(const std::vector<std::vector<uint16_t>>& orders, int rounds, int reps,
+                   int64_t* sink) {
+  size_t n = orders[0].size();
+  std::vector<uint16_t> target(n);
+  double seconds = MedianSeconds(rounds, [&] {
+    for (int r = 0; r < reps; ++r) {
+      for (int k = 0; k < 45; ++k) {
+        BaselineCopy(target.data(), orders[k % 5].data(), static_cast<uint32_t>(n));
+        *sink += target[static_cast<size_t>(r) % (n != 0 ? n : 1)];
+      }
+    }
+  });
+  return seconds / (static_cast<double>(reps) * 45);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +105,7 @@ int main(int argc, char** argv) {
   const char* dir = argv[1];
   const char* mask = argc > 2 ? argv[2] : "*.*";
   int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-  constexpr uint16_t ClusterBytes = 512;  // the 1.44M preset
-  constexpr uint16_t Clusters = 2847;
+  constexpr uint16_t ClusterBytes = 512;
 
   NameTable* names = nullptr;
   CountedArray* sizes = nullptr;
@@ -96,27 +128,8 @@ int main(int argc, char** argv) {
   }
   int64_t sink = 0;
   int reps = std::max(4, static_cast<int>(2000000 / (n + 1)));
-  double scoring = MedianSeconds(rounds,
-                                 [&] {
-                                   for (int r = 0; r < reps; ++r) {
-                                     for (const auto& order : orders) {
-                                       sink +=
-                                           BaselineScore(plain, order, Clusters, Clusters, bound);
-                                     }
-                                   }
-                                 }) /
-                   (static_cast<double>(reps) * 50);
-  std::vector<uint16_t> target(n);
-  double copying = MedianSeconds(rounds,
-                                 [&] {
-                                   for (int r = 0; r < reps; ++r) {
-                                     for (int k = 0; k < 45; ++k) {
-                                       BaselineCopy(target.data(), orders[k % 5].data(), n);
-                                       sink += target[r % (n ? n : 1)];
-                                     }
-                                   }
-                                 }) /
-                   (static_cast<double>(reps) * 45);
+  double scoring = ScoringSeconds(plain, orders, bound, rounds, reps, &sink);
+  double copying = CopySeconds(orders, rounds, reps, &sink);
 
   std::printf("files %u\n", n);
   std::printf("bound %u\n", static_cast<unsigned>(bound));

@@ -5,7 +5,8 @@
 
 namespace {
 
-enum class Verdict : uint8_t { Found, Failed, Stopped };
+// Open: a path whose outcome is not known yet, only ever between Decide and Complete.
+enum class Verdict : uint8_t { Found, Failed, Stopped, Open };
 
 // The most candidate sets kept for one floppy. A floppy with more ways to be filled than this
 // holds many small files, and the sets kept are those with the largest files; a search that
@@ -191,9 +192,10 @@ bool ChooseItem(Search& s, const std::vector<uint16_t>& active, int64_t mostLeft
   return true;
 }
 
-// Fills floppies along the path until every item is on one. Taking any but the first candidate set
-// of a floppy is a discrepancy; a path may take at most `discrepancies` of them.
-Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
+// Where the path stands before its next floppy: Found, Failed or Stopped when that is known
+// already (every item placed, a bound that rules the path out, the rest packed, the budget spent),
+// else Open with the size index whose floppy is filled next in `next`.
+Verdict Decide(Search& s, int64_t waste, uint16_t* next) {
   if (!Spend(s, 1)) return Verdict::Stopped;
   auto filled = static_cast<uint32_t>(s.Path.size());
   size_t first = 0;
@@ -205,18 +207,20 @@ Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
   }
   if (filled == 0 && FitRest(s, s.Target)) return Verdict::Found;
   if (s.Stopped) return Verdict::Stopped;
-  {
-    std::vector<uint16_t> active;
-    for (size_t j = first; j < s.Size.size(); ++j) {
-      if (s.Count[j] > 0) active.push_back(static_cast<uint16_t>(j));
-    }
-    uint16_t choice;
-    if (!ChooseItem(s, active, s.Slack - waste, &choice)) return Verdict::Failed;
-    first = choice;
+  std::vector<uint16_t> active;
+  for (size_t j = first; j < s.Size.size(); ++j) {
+    if (s.Count[j] > 0) active.push_back(static_cast<uint16_t>(j));
   }
+  return ChooseItem(s, active, s.Slack - waste, next) ? Verdict::Open : Verdict::Failed;
+}
 
-  --s.Count[first];
-  Generator g{s, s.Capacity - int64_t{s.Size[first]}, s.Slack - waste, {}, {}, {}, 0, nullptr};
+// The candidate sets that complete the floppy of one item of size index `first` (already taken
+// from the counts), which leaves `room` clusters, the fullest first. False when the budget ran
+// out on the way.
+bool FloppyCompletions(Search& s, uint16_t first, int64_t waste,
+                       std::vector<Completion>* completions, int64_t* room) {
+  Generator g{s, s.Capacity - int64_t{s.Size[first]}, s.Slack - waste, {}, {}, {}, 0, completions};
+  *room = g.Room;
   for (size_t j = 0; j < s.Size.size(); ++j) {
     if (s.Count[j] > 0) g.Active.push_back(static_cast<uint16_t>(j));
   }
@@ -232,17 +236,27 @@ Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
     }
   }
   g.Taken.assign(s.Size.size(), 0);
-  std::vector<Completion> completions;
-  g.Out = &completions;
   g.Walk(0, 0, int64_t{s.Capacity} + 1);
-  if (s.Stopped) {
+  if (s.Stopped) return false;
+  std::stable_sort(completions->begin(), completions->end(),
+                   [](const Completion& x, const Completion& y) { return x.Sum > y.Sum; });
+  return true;
+}
+
+// Fills floppies along the path until every item is on one. Taking any but the first candidate set
+// of a floppy is a discrepancy; a path may take at most `discrepancies` of them.
+Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
+  uint16_t first = 0;
+  Verdict verdict = Decide(s, waste, &first);
+  if (verdict != Verdict::Open) return verdict;
+  --s.Count[first];
+  std::vector<Completion> completions;
+  int64_t room;
+  if (!FloppyCompletions(s, first, waste, &completions, &room)) {
     ++s.Count[first];
     return Verdict::Stopped;
   }
-  std::stable_sort(completions.begin(), completions.end(),
-                   [](const Completion& x, const Completion& y) { return x.Sum > y.Sum; });
-
-  Verdict verdict = Verdict::Failed;
+  verdict = Verdict::Failed;
   for (size_t i = 0; i < completions.size(); ++i) {
     uint32_t cost = i == 0 ? 0 : 1;
     if (cost > discrepancies) {
@@ -252,9 +266,9 @@ Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
     Completion& c = completions[i];
     for (auto [j, n] : c.Items.Takes) s.Count[j] = static_cast<uint16_t>(s.Count[j] - n);
     ItemBin bin = c.Items;
-    bin.Takes.insert(bin.Takes.begin(), {static_cast<uint16_t>(first), 1});
+    bin.Takes.insert(bin.Takes.begin(), {first, 1});
     s.Path.push_back(std::move(bin));
-    verdict = Complete(s, waste + g.Room - c.Sum, discrepancies - cost);
+    verdict = Complete(s, waste + room - c.Sum, discrepancies - cost);
     if (verdict == Verdict::Found) return verdict;  // the path keeps the plan; counts stay spent
     s.Path.pop_back();
     for (auto [j, n] : c.Items.Takes) s.Count[j] = static_cast<uint16_t>(s.Count[j] + n);

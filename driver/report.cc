@@ -11,6 +11,47 @@ int32_t FillPercentage(uint16_t perMille) {
   return static_cast<int32_t>(std::nearbyint((perMille + 5) / 10.0));
 }
 
+namespace {
+
+// Floppy k's block: its line, the lines of files[first .. last] and the sum, then an empty line.
+void ReportFloppy(TextFile* log, const PackingProblem& p, const NameTable* names,
+                  const CountedArray* sizes, const uint16_t* files, uint32_t k, uint32_t first,
+                  uint32_t last) {
+  const uint16_t* size = Words(sizes);
+  WriteText(log, FloppyStart);
+  WriteNumber(log, k);
+  WriteText(log, FloppyFiles);
+  WriteNumber(log, static_cast<uint16_t>(last + 1 - first));
+  WriteText(log, FilesEnd);
+  EndLine(log);
+  CheckText(log, Site::ReportFloppyLine);
+  uint32_t sum = 0;
+  for (uint32_t j = first; j <= last; ++j) {
+    uint16_t f = files[j];
+    sum += size[f];
+    WriteText(log, FileIndent);
+    WriteChars(log, NameSlot(names, f), NameSlotSize);
+    WriteText(log, FileClusters);
+    WriteNumber(log, size[f]);
+    EndLine(log);
+    CheckText(log, Site::ReportFileLine);
+  }
+  uint32_t capacity = k == 1 ? p.FirstCapacity : p.Capacity;
+  // A floppy of capacity 0 holds nothing and is full.
+  int32_t percentage =
+      capacity == 0 ? 100 : FillPercentage(static_cast<uint16_t>(sum * 1000 / capacity));
+  WriteNumber(log, sum);
+  WriteText(log, SumPercent);
+  WriteNumber(log, percentage);
+  WriteText(log, SumEnd);
+  EndLine(log);
+  CheckText(log, Site::ReportSumLine);
+  EndLine(log);
+  CheckText(log, Site::ReportEmptyLine);
+}
+
+}  // namespace
+
 void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* names,
                     const CountedArray* sizes, const Ordering* ord, const char* title) {
   uint16_t floppies = CountFloppies(p, sizes, ord);
@@ -28,41 +69,10 @@ void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* nam
 
   CountedArray* bounds = FloppyBounds(p, sizes, ord);
   const uint16_t* bound = Words(bounds);
-  const uint16_t* file = Words(ord);
-  const uint16_t* size = Words(sizes);
   uint16_t previous = 0;
   for (uint32_t k = 1; k <= ArrayCount(bounds); ++k) {
-    WriteText(log, FloppyStart);
-    WriteNumber(log, k);
-    WriteText(log, FloppyFiles);
-    WriteNumber(log, static_cast<uint16_t>(bound[k] - previous));
-    WriteText(log, FilesEnd);
-    EndLine(log);
-    CheckText(log, Site::ReportFloppyLine);
-    uint32_t sum = 0;
-    for (uint32_t j = previous + 1u; j <= bound[k]; ++j) {
-      uint16_t f = file[j];
-      sum += size[f];
-      WriteText(log, FileIndent);
-      WriteChars(log, NameSlot(names, f), NameSlotSize);
-      WriteText(log, FileClusters);
-      WriteNumber(log, size[f]);
-      EndLine(log);
-      CheckText(log, Site::ReportFileLine);
-    }
+    ReportFloppy(log, p, names, sizes, Words(ord), k, previous + 1u, bound[k]);
     previous = bound[k];
-    uint32_t capacity = k == 1 ? p.FirstCapacity : p.Capacity;
-    // A floppy of capacity 0 holds nothing and is full.
-    int32_t percentage =
-        capacity == 0 ? 100 : FillPercentage(static_cast<uint16_t>(sum * 1000 / capacity));
-    WriteNumber(log, sum);
-    WriteText(log, SumPercent);
-    WriteNumber(log, percentage);
-    WriteText(log, SumEnd);
-    EndLine(log);
-    CheckText(log, Site::ReportSumLine);
-    EndLine(log);
-    CheckText(log, Site::ReportEmptyLine);
   }
   WriteText(log, ClosingStart);
   WriteText(log, title);

@@ -5,6 +5,7 @@
 
 #include "driver/log_format.h"
 #include "driver/run_state.h"
+#include "fat/dos_names.h"
 #include "inventory/inventory.h"
 #include "optimizer/random.h"
 
@@ -93,9 +94,7 @@ void ReadCommandLine() {
              "MainPath MainMask Drive [InitPath [InitMask]]' (see %s --help)",
              ProgramName(), ProgramName());
   }
-  char upper = s.DriveLetter >= 'a' && s.DriveLetter <= 'z'
-                   ? static_cast<char>(s.DriveLetter - 'a' + 'A')
-                   : s.DriveLetter;
+  char upper = UpperAscii(s.DriveLetter);
   s.DriveNumber = static_cast<uint16_t>(static_cast<unsigned char>(upper) - 'A' + 1);
   if (s.DriveNumber != 1 && s.DriveNumber != 2) {
     RunError(CheckFailed, Site::DriveLetterInvalid,

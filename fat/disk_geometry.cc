@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "fat/dos_names.h"
+
 const FloppyFormat FloppyFormats[FloppyFormatCount] = {
     {"160K", 40, 1, 8, 320, 1, 1, 64, 0xFE, 313},
     {"180K", 40, 1, 9, 360, 1, 2, 64, 0xFC, 351},
@@ -14,8 +16,6 @@ const FloppyFormat FloppyFormats[FloppyFormatCount] = {
 };
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameNameIgnoringCase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {

@@ -6,8 +6,6 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 struct CharTable {
   bool Allowed[256];
 };
@@ -269,7 +267,7 @@ bool MatchesMask(const char* mask, const char* dosName) {
   size_t maskLength = std::strlen(mask);
   if (maskLength == 0) return false;
   char maskFields[11], nameFields[11];
-  const char* maskDot = static_cast<const char*>(std::memchr(mask, '.', maskLength));
+  const char* maskDot = std::strchr(mask, '.');
   if (maskDot == nullptr) {
     FillMaskField(mask, maskLength, maskFields, 8);
     FillMaskField("", 0, maskFields + 8, 3);
@@ -279,7 +277,7 @@ bool MatchesMask(const char* mask, const char* dosName) {
                   3);
   }
   size_t nameLength = std::strlen(dosName);
-  const char* nameDot = static_cast<const char*>(std::memchr(dosName, '.', nameLength));
+  const char* nameDot = std::strchr(dosName, '.');
   if (nameDot == nullptr) {
     FillNameField(dosName, nameLength, nameFields, 8);
     FillNameField("", 0, nameFields + 8, 3);

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// DOS folds case by ASCII alone: a to z become A to Z, every other byte stays as it is.
+constexpr char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // A DOS name: at most 12 characters and a terminating NUL.
 struct DosName {
   char Text[13];

@@ -30,7 +30,7 @@ void Require(bool rule, const char* what) {
 }
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  for (char& c : s) c = UpperAscii(c);
   return s;
 }
 

@@ -19,10 +19,10 @@ inline constexpr uint16_t NameSlotSize = 12;
 
 // Slot i, for i in 1..Count. REQUIRES: 1 <= i <= t->Count; nothing checks this.
 inline char* NameSlot(NameTable* t, uint16_t i) {
-  return reinterpret_cast<char*>(t) + 2 + static_cast<uint32_t>(i - 1) * NameSlotSize;
+  return reinterpret_cast<char*>(t) + 2 + static_cast<size_t>(i - 1) * NameSlotSize;
 }
 inline const char* NameSlot(const NameTable* t, uint16_t i) {
-  return reinterpret_cast<const char*>(t) + 2 + static_cast<uint32_t>(i - 1) * NameSlotSize;
+  return reinterpret_cast<const char*>(t) + 2 + static_cast<size_t>(i - 1) * NameSlotSize;
 }
 
 // Returns a new NameTable of n slots, all spaces, owned by the caller; release it with

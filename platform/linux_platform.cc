@@ -42,17 +42,12 @@ void IdentifyOutput(int handle) {
   }
 }
 
-bool InRunError = false;
+bool InFatal = false;
+FatalRoutine TheFatalRoutine = nullptr;
 
-void WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
+constexpr char OutOfMemorySentence[] =
+    "out of memory: a block of working memory cannot be had; free memory or raise the memory "
+    "limit of the process";
 
 uint16_t DosErrorFor(int hostError) {
   switch (hostError) {
@@ -99,17 +94,10 @@ volatile sig_atomic_t BreakPending = 0;
 void FlushLine(TextFile* file) {
   InLogWrite = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  size_t done = 0;
-  while (done < file->Pending && file->HeldError == 0) {
-    ssize_t n = write(file->Handle, file->Line + done, file->Pending - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      HoldError(file, errno, "write");
-    } else if (n == 0) {
-      HoldError(file, 0, "write");  // a short write: the disk is full
-    } else {
-      done += static_cast<size_t>(n);
-    }
+  int error = 0;
+  // A write that takes nothing is a full disk (error 0).
+  if (file->HeldError == 0 && !WriteAllBytes(file->Handle, file->Line, file->Pending, &error)) {
+    HoldError(file, error, "write");
   }
   file->Pending = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -124,7 +112,7 @@ void CloseOutputForExit() {
   if (file == nullptr) return;
   OpenOutput = nullptr;
   if (file->Handle >= 0 && file->HeldError == 0 && file->Pending > 0) {
-    WriteAll(file->Handle, file->Line, file->Pending);
+    WriteAllBytes(file->Handle, file->Line, file->Pending);
     file->Pending = 0;
   }
   if (file->Handle >= 0 && !file->Standard) close(file->Handle);
@@ -144,10 +132,23 @@ void OnBreak(int) {
   EndForBreak();
 }
 
-void OnNewFailure() {
-  RunError(HeapOverflow, Site::OutOfMemory,
-           "out of memory: a block of working memory cannot be had; free memory or raise the "
-           "memory limit of the process");
+void OnNewFailure() { Fatal(HeapOverflow, Site::OutOfMemory, OutOfMemorySentence); }
+
+// No heap here: this may be the report of a heap that has run out.
+[[noreturn]] void PlatformFatal(uint16_t number, Site site, const char* sentence) {
+  if (!InFatal) {
+    InFatal = true;  // whatever closing the Log does, it must not come back here
+    CloseOutputForExit();
+  }
+  uint32_t location = static_cast<uint32_t>(site);
+  char message[64];
+  int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
+                             static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
+  WriteAllBytes(STDOUT_FILENO, message, static_cast<size_t>(length));
+  char line[1024 + 64];
+  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
+  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+  _exit(number);
 }
 
 std::vector<std::string>& Params() {
@@ -182,36 +183,48 @@ void RunError(uint16_t number, Site site, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(sentence, sizeof sentence, format, args);
   va_end(args);
-  if (!InRunError) {
-    InRunError = true;  // whatever closing the Log does, it must not come back here
-    CloseOutputForExit();
-  }
-  uint32_t location = static_cast<uint32_t>(site);
-  char message[64];
-  int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
-                             static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
-  WriteAll(STDOUT_FILENO, message, static_cast<size_t>(length));
-  // No heap from here on: this may be the report of a heap that has run out.
-  char line[sizeof sentence + 64];
-  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
-  WriteAll(STDERR_FILENO, line, std::strlen(line));
-  _exit(number);
+  Fatal(number, site, sentence);
 }
+
+void Fatal(uint16_t number, Site site, const char* sentence) {
+  if (TheFatalRoutine != nullptr) TheFatalRoutine(number, site, sentence);
+  PlatformFatal(number, site, sentence);  // also after a routine that came back
+}
+
+void SetFatalRoutine(FatalRoutine routine) { TheFatalRoutine = routine; }
 
 void ExitProgram(int status) {
   if (OpenOutput != nullptr) CloseText(OpenOutput);
   _exit(status);
 }
 
-void WriteStandardOutput(const char* text) { WriteAll(STDOUT_FILENO, text, std::strlen(text)); }
+void WriteStandardOutput(const char* text) {
+  WriteAllBytes(STDOUT_FILENO, text, std::strlen(text));
+}
+
+bool WriteAllBytes(int handle, const char* data, size_t length, int* hostError) {
+  while (length > 0) {
+    ssize_t n = write(handle, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (hostError != nullptr) *hostError = n < 0 ? errno : 0;
+      return false;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 void* AllocateBlock(size_t bytes) {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (block == nullptr) {
-    RunError(HeapOverflow, Site::OutOfMemory,
-             "out of memory: a block of %zu bytes cannot be had; free memory or raise the memory "
-             "limit of the process",
-             bytes);
+    char sentence[160];
+    std::snprintf(sentence, sizeof sentence,
+                  "out of memory: a block of %zu bytes cannot be had; free memory or raise the "
+                  "memory limit of the process",
+                  bytes);
+    Fatal(HeapOverflow, Site::OutOfMemory, sentence);
   }
   return block;
 }

@@ -73,12 +73,23 @@ enum class Site : uint32_t {
 void SetProgramName(const char* name);
 const char* ProgramName();
 
-// Ends the run at once: flushes and closes the Log (every line so far stays in it, an unfinished
-// one included), writes "Runtime error NNN at SSSS:OOOO." and CR LF to standard output, then one
-// sentence to standard error: the program's name, ": ", the printf-style text and a line feed.
-// The text says what failed and how to fix it. Exits with status `number`. Never returns.
+// Ends the run at once with run-time error `number`: the printf-style text, which says what
+// failed and how to fix it, goes to Fatal as its sentence. Never returns.
 [[noreturn]] void RunError(uint16_t number, Site site, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// The one way out of a run-time error: RunError and a block of memory that cannot be had both end
+// here, in the fatal routine. The platform's own flushes and closes the Log (every line so far
+// stays in it, an unfinished one included), writes "Runtime error NNN at SSSS:OOOO." and CR LF to
+// standard output, then the program's name, ": ", the sentence and a line feed to standard error,
+// and exits with status `number`.
+[[noreturn]] void Fatal(uint16_t number, Site site, const char* sentence);
+
+// A program's own end of a run-time error, in place of the platform's. It never returns and uses
+// no heap: it may be reporting a heap that has run out.
+using FatalRoutine = void (*)(uint16_t number, Site site, const char* sentence);
+// Installs the routine for every later run-time error; null puts the platform's own back.
+void SetFatalRoutine(FatalRoutine routine);
 
 // Ends a complete run: closes whatever output is still open and exits with `status`.
 [[noreturn]] void ExitProgram(int status);
@@ -86,9 +97,14 @@ const char* ProgramName();
 // Writes text to standard output as it stands (for the usage and version texts, not the Log).
 void WriteStandardOutput(const char* text);
 
+// Writes all `length` bytes to a host handle (a TextFile's, or standard output or error), again
+// after an interrupted or partial write. Returns false when a write fails; `hostError`, when
+// given, is then the host's code for the failure, or 0 for a write that took nothing.
+bool WriteAllBytes(int handle, const char* data, size_t length, int* hostError = nullptr);
+
 // ---------------------------------------------------------------------------------------------
 // Heap blocks. Every block of the system comes from here; a block that cannot be had ends the run
-// with run-time error 203, so callers never see a null pointer.
+// with run-time error 203 (through Fatal), so callers never see a null pointer.
 
 // Returns a new block of `bytes` bytes (at least 1 is allocated), owned by the caller; release it
 // with ReleaseBlock. Its address is aligned for any scalar.
@@ -98,8 +114,8 @@ void ReleaseBlock(void* block);
 
 // Installs the keyboard-break handling (SIGINT, SIGTERM: the Log is closed, exit 255, nothing
 // printed), makes a closed pipe and an exceeded file-size limit failed writes rather than the
-// end of the process, and routes failed `new` through run-time error 203. Call once, first thing
-// in main.
+// end of the process, and routes failed `new` through run-time error 203 (Fatal). Call once,
+// first thing in main.
 void StartPlatform();
 
 // ---------------------------------------------------------------------------------------------

@@ -149,7 +149,7 @@ TEST(BestPatterns, SoundOnRandomInstancesAgainstEveryPlan) {
       BinPlan plan = PlanOfBins(p, sizes, items, r.Plan);
       EXPECT_EQ(plan.Floppies, std::max<size_t>(1, r.Plan.size()));
       std::vector<uint32_t> load(plan.Floppies + 1u, 0);
-      for (uint16_t f = 1; f <= v.size(); ++f) {
+      for (size_t f = 1; f <= v.size(); ++f) {
         ASSERT_GE(plan.FloppyOf[f], 1);
         ASSERT_LE(plan.FloppyOf[f], plan.Floppies);
         load[plan.FloppyOf[f]] += v[f - 1];

@@ -1,6 +1,8 @@
 // The documentation's examples are real runs: the README's and the manual page's example Logs must
 // come out of the built tool as they stand.
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -58,6 +60,29 @@ TEST(Docs, ManualPageExampleLogIsARealRun) {
   RunResult run = RunProgram(FloppackBinary(), {"docs", "*.*", "A"}, options);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(example, WithoutCarriageReturns(run.Out));
+}
+
+// The folder map of "Working on it" names every folder of the tree, and only folders that exist.
+TEST(Docs, ReadmeMapsEveryFolderOfTheTree) {
+  const std::string source = FLOPPACK_SOURCE_DIR;
+  std::string readme = ReadFile(source + "/README.md");
+  size_t at = readme.find("## Working on it");
+  ASSERT_NE(at, std::string::npos);
+  std::set<std::string> mapped;
+  for (size_t line = readme.find("\n| `", at); line != std::string::npos;
+       line = readme.find("\n| `", line + 1)) {
+    size_t end = readme.find('`', line + 4);
+    mapped.insert(readme.substr(line + 4, end - (line + 4)));
+  }
+  std::set<std::string> folders;
+  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+    std::string name = entry.path().filename().string();
+    // Hidden folders and the builds' own are not the tree's.
+    if (entry.is_directory() && name[0] != '.' && name.rfind("build", 0) != 0) {
+      folders.insert(name + "/");
+    }
+  }
+  EXPECT_EQ(mapped, folders);
 }
 
 }  // namespace

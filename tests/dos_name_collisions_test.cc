@@ -93,7 +93,7 @@ TEST(AssignDosNames, ACollidingDirectoryGetsTheRecordedNames) {
   std::map<std::string, int> seen;
   for (const auto& [host, alias] : dos) {
     std::string upper = alias;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = UpperAscii(c);
     EXPECT_EQ(++seen[upper], 1) << "two names share " << upper;
     EXPECT_LE(alias.size(), 12u) << host;
   }

@@ -72,7 +72,7 @@ TEST(Inventory, NamesFillTheirSlots) {
 
 TEST(Inventory, FileOfExactlyAFloppyIsAccepted) {
   TempDir dir;
-  MakeSparseFile(dir / "FULL.BIN", 713 * 1024);
+  MakeSparseFile(dir / "FULL.BIN", uint64_t{713} * 1024);
   Scan s = ScanBoth(dir.Path(), "*.*", 1024, 713);
   EXPECT_EQ(s.sizes, (std::vector<uint16_t>{713}));
 }

@@ -18,7 +18,7 @@ void MakeDocumentsAndBootFiles(const TempDir& dir) {
     MakeSparseFile(dir / name, (i < 20 ? 22 : 23) * 1024 - 100);
   }
   MakeSparseFile(dir / "OUT/README.TXT", 5000);  // not *.DOC
-  MakeSparseFile(dir / "BOOT/IO.SYS", 8 * 1024);
+  MakeSparseFile(dir / "BOOT/IO.SYS", uint64_t{8} * 1024);
   MakeSparseFile(dir / "BOOT/MSDOS.SYS", 4 * 1024 + 1);
 }
 

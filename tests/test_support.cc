@@ -1,23 +1,20 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "fat/dos_names.h"
 #include "gtest/gtest.h"
-#include "tests/mini_json.h"
+#include "nlohmann/json.hpp"
+#include "platform/process.h"
 
 #if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)
 #error "FLOPPACK_BINARY, FLOPPACK_HOOKED_BINARY and FLOPPACK_SANITIZERS must be defined"
@@ -84,76 +81,35 @@ bool FileExists(const std::string& path) {
 
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const RunOptions& options) {
-  int outPipe[2], errPipe[2], inPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0) std::abort();
-  std::vector<std::string> envText = {"LANG=C"};
-  if (options.Env.count("PATH") == 0) envText.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
-  for (const auto& [key, value] : options.Env) envText.push_back(key + "=" + value);
-  std::vector<char*> argv, envp;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    dup2(inPipe[0], STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
-    if (!options.Cwd.empty() && chdir(options.Cwd.c_str()) != 0) _exit(126);
-    if (options.InChild) options.InChild();
-    execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
+  ChildSpec spec;
+  spec.Argv.push_back(binary);
+  spec.Argv.insert(spec.Argv.end(), args.begin(), args.end());
+  spec.Environment.emplace_back("LANG=C");
+  if (options.Env.count("PATH") == 0) {
+    spec.Environment.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
   }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  close(inPipe[0]);
-  if (options.OnStarted) options.OnStarted(pid);
-  // Feed standard input in one go (small inputs only), then close it.
-  signal(SIGPIPE, SIG_IGN);
-  if (!options.Stdin.empty()) {
-    ssize_t unused = write(inPipe[1], options.Stdin.data(), options.Stdin.size());
-    (void)unused;
+  for (const auto& [key, value] : options.Env) spec.Environment.push_back(key + "=" + value);
+  spec.Directory = options.Cwd;
+  spec.Input = options.Stdin;
+  spec.Context = const_cast<RunOptions*>(&options);
+  if (options.InChild) {
+    spec.InChild = [](void* context) { static_cast<RunOptions*>(context)->InChild(); };
   }
-  close(inPipe[1]);
-
+  if (options.OnStarted) {
+    spec.OnStarted = [](void* context, int pid) {
+      static_cast<RunOptions*>(context)->OnStarted(pid);
+    };
+  }
+  spec.TimeoutSeconds = options.TimeoutSeconds;
+  ChildResult child = RunChildProcess(spec);
   RunResult result;
-  time_t deadline = time(nullptr) + options.TimeoutSeconds;
-  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  int open = 2;
-  while (open > 0) {
-    int ready = poll(fds, 2, 1000);
-    if (ready < 0 && errno == EINTR) continue;
-    if (time(nullptr) > deadline) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-      char buffer[65536];
-      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.Out : result.Err).append(buffer, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (auto& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.Status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.Signal = WTERMSIG(status);
+  result.Status = child.Signal != 0 ? -1 : child.Status;
+  result.Signal = child.Signal;
+  result.Out = std::move(child.Out);
+  result.Err = std::move(child.Err);
+  if (!child.Started) {
+    result.Status = 127;  // as a shell reports a program it cannot start
+    result.Err = "cannot start '" + binary + "': " + std::strerror(child.StartError) + "\n";
   }
   return result;
 }
@@ -176,17 +132,22 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
 
 GoldenCase LayOutGolden(const std::string& name, const TempDir& dir) {
   const std::string base = std::string(FLOPPACK_GOLDEN_DIR) + "/" + name;
-  Json spec = ParseJson(ReadFile(base + ".json"));
+  // Built without exceptions: a value of another shape than asked for aborts the test.
+  const nlohmann::json spec = nlohmann::json::parse(ReadFile(base + ".json"), nullptr, false);
   GoldenCase g;
-  g.About = spec["about"].Text;
-  for (const Json& file : spec["files"].Items) {
-    MakeSparseFile(dir / file.Items[0].Text, static_cast<uint64_t>(file.Items[1].Integer));
+  if (spec.is_discarded()) {
+    ADD_FAILURE() << base << ".json is not JSON";
+    return g;
   }
-  if (spec["log_file_nam"].Kind == Json::String) {
-    WriteFile(dir / "log-file.nam", spec["log_file_nam"].Text);
+  g.About = spec.at("about").get<std::string>();
+  for (const nlohmann::json& file : spec.at("files")) {
+    MakeSparseFile(dir / file.at(0).get<std::string>(), file.at(1).get<uint64_t>());
   }
-  for (const Json& a : spec["argv"].Items) g.Args.push_back(a.Text);
-  for (const auto& [key, value] : spec["env"].Members) g.Env[key] = value.Text;
+  if (const nlohmann::json& nam = spec.at("log_file_nam"); !nam.is_null()) {  // null: no file
+    WriteFile(dir / "log-file.nam", nam.get<std::string>());
+  }
+  g.Args = spec.at("argv").get<std::vector<std::string>>();
+  for (const auto& [key, value] : spec.at("env").items()) g.Env[key] = value.get<std::string>();
   g.Log = ReadFile(base + ".log");
   g.Out = ReadFile(base + ".out");
   g.Status = std::stoi(ReadFile(base + ".status"));

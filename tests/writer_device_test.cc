@@ -3,11 +3,13 @@
 // the writer spoils one read-back, as a bad floppy would, and keeps a copy of every read-back, so
 // that each floppy that went to the device can be checked with mtools.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "fat/dos_names.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
@@ -52,7 +54,7 @@ class WriterDevice : public testing::Test {
     std::vector<std::string> stored;
     for (const std::string& name : report_[k - 1]) {
       std::string upper = name;
-      for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      for (char& c : upper) c = UpperAscii(c);
       stored.push_back(upper);
       std::string source = name == "ALONGN~1.DOC" ? "A long name.doc" : name;
       EXPECT_TRUE(ImageFile(image, upper) == ReadFile(dir_ / ("D/" + source))) << name;
@@ -159,6 +161,35 @@ TEST_F(WriterDevice, ATerminationLeavesNoTemporaryBehind) {
             "name, run floppack-write again to write every floppy\n");
   EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
   EXPECT_TRUE(ReadFile(dir_ / "drive") == before);
+}
+
+// Memory that runs out part-way, with floppy 2's temporary image made and floppy 1 on the drive,
+// ends the writer with its own status 6 and sentence (no run-time error of the core) and takes the
+// temporary with it. The test build takes every block it can at floppy 2's read-back, under the
+// address-space limit of `ulimit -v 200000`.
+TEST_F(WriterDevice, MemoryThatRunsOutEndsTheRunWithStatus6AndNoTemporary) {
+  if (!Sanitizers().empty()) {
+    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers (" << Sanitizers()
+                 << "), which reserve terabytes of shadow memory";
+  }
+  RunOptions options = Options("\n\n\n");
+  options.Env["FLOPPACK_TEST_EXHAUST_MEMORY"] = "2";
+  options.InChild = [] {
+    setsid();
+    struct rlimit limit = {200000 << 10, 200000 << 10};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  RunResult run =
+      RunProgram(FLOPPACK_WRITE_HOOKED_BINARY, {"run.log", "--device", "drive"}, options);
+  EXPECT_EQ(run.Status, 6);
+  EXPECT_EQ(run.Err,
+            "floppack-write: out of memory: a block of working memory cannot be had; free memory "
+            "or raise the memory limit of the process\n");
+  EXPECT_EQ(run.Out.find("Runtime error"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Floppy 1 of 3:"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(Prompt(2)), std::string::npos) << run.Out;
+  EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
+  ExpectFloppy(readBacks_ / "floppy-1-attempt-1.img", 1);
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 // lower-case names, long names that get aliases, initial files, files that are not planned) is
 // planned by the built floppack with a fixed clock and written by the built writer; every image is
 // then read with mtools and straight from its root directory, against the sources and the report.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fat/disk_geometry.h"
+#include "fat/dos_names.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
@@ -58,7 +64,7 @@ std::vector<FixtureFile> Files(const std::vector<Planned>& planned) {
 }
 
 std::string Upper(std::string name) {
-  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (char& c : name) c = UpperAscii(c);
   return name;
 }
 
@@ -137,11 +143,8 @@ TEST_P(WriterImages, EveryImageHoldsItsFloppysFilesByteForByte) {
   for (size_t k = 1; k <= report.size(); ++k) {
     std::vector<std::string> names = report[k - 1];
     if (k == 1) names.insert(names.begin(), initial.begin(), initial.end());
-    uint64_t clusters = 0;
-    for (const std::string& name : names) {
-      clusters += (sizes[Upper(name)] + format.SectorsPerCluster * 512 - 1) /
-                  (format.SectorsPerCluster * 512);
-    }
+    uint64_t clusters = 0, bytes = format.SectorsPerCluster * uint64_t{512};
+    for (const std::string& name : names) clusters += (sizes[Upper(name)] + bytes - 1) / bytes;
     char image[32];
     std::snprintf(image, sizeof image, "floppy-%02zu.img", k);
     images.push_back(image);
@@ -185,6 +188,83 @@ TEST_F(WriterImagesNaming, IndexedNamesForUsbFloppyEmulators) {
   std::vector<std::vector<std::string>> report = ReportFloppies(log_);
   EXPECT_EQ(ImageListing(dir_ / "usb/DSKA0000.IMG"), report[0]);
   EXPECT_EQ(ImageListing(dir_ / "usb/DSKA0002.IMG"), report[2]);
+}
+
+// The user's mtools settings never reach mtools: a configuration file it cannot read, or names
+// listed in lower case, would each fail the run or change what lands on the floppies.
+using WriterMtools = WriterImagesNaming;
+
+TEST_F(WriterMtools, TheUsersSettingsAreNotPassedOn) {
+  WriteFile(dir_ / "broken.mtoolsrc", "this is no mtools setting\n");
+  const struct {
+    const char* Name;
+    std::string Value;
+  } settings[] = {{"MTOOLSRC", dir_ / "broken.mtoolsrc"}, {"MTOOLS_LOWER_CASE", "1"}};
+  std::vector<std::vector<std::string>> report = ReportFloppies(log_);
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(setting.Name);
+    RunOptions options;
+    options.Cwd = dir_.Path();
+    options.Env[setting.Name] = setting.Value;
+    const std::string out = std::string("out-") + setting.Name;
+    RunResult run = RunWriter({"run.log", "--images", out}, options);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    for (size_t k = 1; k <= report.size(); ++k) {
+      std::string image = dir_ / (out + "/floppy-0" + std::to_string(k) + ".img");
+      EXPECT_EQ(ImageListing(image), report[k - 1]);
+      EXPECT_TRUE(ImageFile(image, report[k - 1][0]) == ReadFile(dir_ / ("D/" + report[k - 1][0])));
+    }
+  }
+}
+
+// A keyboard break while an mtools program runs ends that program and the run (255), and leaves
+// no image and no image directory. The mformat found first on the PATH only says its process id
+// and waits, noting the SIGTERM that ends it; a helper sends the writer SIGINT once it has begun.
+TEST_F(WriterMtools, ABreakWhileOneRunsEndsItAndTheRun) {
+  TempDir bin;
+  for (const char* tool : {"mcopy", "mdir", "mtype", "mshortname"}) {
+    ASSERT_EQ(symlink(Mtool(tool).c_str(), (bin / tool).c_str()), 0);
+  }
+  // It notes a SIGTERM; left alone it would end after a minute.
+  WriteFile(bin / "mformat",
+            "#!/bin/sh\n"
+            "trap 'echo > \"$FLOPPACK_TEST_STARTED.ended\"; exit 143' TERM\n"
+            "echo $$ > \"$FLOPPACK_TEST_STARTED.new\"\n"
+            "mv \"$FLOPPACK_TEST_STARTED.new\" \"$FLOPPACK_TEST_STARTED\"\n"
+            "i=0; while [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n");
+  ASSERT_EQ(chmod((bin / "mformat").c_str(), 0755), 0);
+  const std::string started = dir_ / "started";
+  RunOptions options;
+  options.Cwd = dir_.Path();
+  options.Env["PATH"] = bin.Path() + ":/usr/bin:/bin";
+  options.Env["FLOPPACK_TEST_STARTED"] = started;
+  options.InChild = [started] {
+    setsid();
+    pid_t writer = getpid();
+    if (fork() == 0) {
+      // Gives up when the writer has gone, or after a minute.
+      for (int i = 0; i < 6000 && kill(writer, 0) == 0; ++i) {
+        if (access(started.c_str(), F_OK) == 0) {
+          kill(writer, SIGINT);
+          break;
+        }
+        usleep(10000);
+      }
+      _exit(0);
+    }
+  };
+  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--images", "out"}, options);
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Err,
+            "floppack-write: interrupted by signal 2; nothing was kept under a final name, run "
+            "floppack-write again to write every floppy\n");
+  EXPECT_FALSE(FileExists(dir_ / "out"));
+  pid_t mformat = static_cast<pid_t>(std::atoi(ReadFile(started).c_str()));
+  ASSERT_GT(mformat, 0);
+  EXPECT_TRUE(FileExists(started + ".ended")) << "mformat was not ended";
+  EXPECT_NE(kill(mformat, 0), 0) << "the writer left mformat running";
+  if (kill(mformat, 0) == 0) kill(mformat, SIGKILL);
 }
 
 // The Log's MainPath "D" is relative to where floppack ran: the current directory by default,

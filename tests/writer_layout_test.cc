@@ -95,7 +95,10 @@ TEST(WriterLayout, RootDirectoryEntriesOfEachFormatAreCounted) {
 
 TEST(WriterLayout, ClustersAreCountedInTheFormatsOwnClusters) {
   const FloppyFormat& k720 = *FindFloppyFormat("720K");
-  WritePlan plan{{{File("A.DAT", 713 * 1024)}, {File("B.DAT", 713 * 1024 + 1)}, {File("C", 1)}}, 0};
+  WritePlan plan{{{File("A.DAT", uint64_t{713} * 1024)},
+                  {File("B.DAT", uint64_t{713} * 1024 + 1)},
+                  {File("C", 1)}},
+                 0};
   EXPECT_EQ(FloppyClusters(plan.Floppies[0], k720), 713u);
   EXPECT_EQ(FloppyClusters(plan.Floppies[1], k720), 714u);
   std::vector<std::string> problems = CheckFloppies(plan, k720);

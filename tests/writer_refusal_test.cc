@@ -2,11 +2,14 @@
 // run-time error, a plan that a format cannot hold (root directory, clusters), a geometry of no
 // preset without --format, mtools missing. Each says what is wrong, exits with its own status and
 // writes nothing: no image directory, no temporary, nothing new where it ran.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -52,7 +55,7 @@ class WriterRefusal : public testing::Test {
     ASSERT_EQ(ReportFloppies(log_).size(), 1u);
   }
   RunResult RunRefused(const std::vector<std::string>& args, RunOptions options = {}) {
-    return RunRefusedIn(dir_, args, options);
+    return RunRefusedIn(dir_, args, std::move(options));
   }
 
   TempDir dir_;
@@ -361,6 +364,36 @@ TEST_F(WriterRefusal, AnImagePlaceThatCannotTakeImagesIsRefused) {
             "1 cannot take its name; move it away, or name another directory with "
             "--images\n");
   EXPECT_EQ(DirectoryNames(dir_ / "out"), std::vector<std::string>{"floppy-01.img"});
+}
+
+// A Log without end (standard input from /dev/zero) under `ulimit -v 200000` runs out of memory
+// while it is read: the writer's own status 6 and sentence, not the core's run-time error 203,
+// and nothing written.
+TEST_F(WriterRefusal, MemoryThatRunsOutEndsTheRunWithStatus6) {
+  if (!Sanitizers().empty()) {
+    GTEST_SKIP() << "an address-space limit cannot work under the sanitizers (" << Sanitizers()
+                 << "), which reserve terabytes of shadow memory";
+  }
+  TempDir temporaries;
+  std::vector<std::string> before = DirectoryNames(dir_.Path());
+  RunOptions options;
+  options.Cwd = dir_.Path();
+  options.Env["TMPDIR"] = temporaries.Path();
+  options.InChild = [] {
+    setsid();
+    int zero = open("/dev/zero", O_RDONLY);
+    if (zero < 0 || dup2(zero, STDIN_FILENO) < 0) _exit(126);
+    struct rlimit limit = {200000 << 10, 200000 << 10};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"-", "--images", "out"}, options);
+  EXPECT_EQ(run.Status, 6);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
+            "floppack-write: out of memory: a block of working memory cannot be had; free memory "
+            "or raise the memory limit of the process\n");
+  EXPECT_EQ(DirectoryNames(dir_.Path()), before);
+  EXPECT_EQ(DirectoryNames(temporaries.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 // Exit statuses. Stable values: scripts test them.
 enum WriterStatus : int {
   Written = 0,         // every floppy written and verified
@@ -24,16 +26,24 @@ enum WriterStatus : int {
 };
 
 // Installs the writer's handling of SIGINT and SIGTERM (noted, then acted on at the next wait or
-// check) over the platform's. Call once, first thing in main.
+// check) over the platform's, and its own end of a run-time error of the core (a block of memory
+// that cannot be had): FailWithSentence with WriteFailed and the core's sentence, so that the
+// writer ends with one of its own statuses and takes its temporaries with it. Call once, first
+// thing in main.
 void StartHost();
 // Ends the run (Fail with Interrupted) when a keyboard break or SIGTERM has come.
 void CheckInterrupted();
+// Waits until the host handle has input (or is at its end); a break that has come, or comes
+// meanwhile, ends the run. For the reads of this layer that may wait for ever (a prompt's answer).
+void WaitForInput(int handle);
 
 // Ends the run: removes every temporary still registered (and an image directory the run created,
 // when it is empty), writes "floppack-write: " + the printf-style sentence + a line feed to
 // standard error and exits with `status`. The sentence says what failed and how to fix it.
 [[noreturn]] void Fail(WriterStatus status, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// Fail with a sentence already made, using no heap: the end of a run whose heap has run out.
+[[noreturn]] void FailWithSentence(WriterStatus status, const char* sentence);
 // One more sentence on standard error, prefixed like Fail's, for details that come before it.
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // One line on standard output (a line feed is added).
@@ -85,18 +95,11 @@ bool IsDirectoryEntry(const std::string& path);
 // Looks `name` up in the directories of $PATH as execvp would; returns its path, or "".
 std::string FindProgram(const char* name);
 
-struct ChildRun {
-  bool Started;     // false when the program could not be started at all
-  int Status;       // exit status; -1 when a signal ended it
-  std::string Out;  // its standard output, whole
-  std::string Err;  // its standard error, whole
-};
-
-// Runs argv[0] (a path) with the arguments argv[1..], without a shell, standard input from
-// /dev/null, the signals the writer ignores reset to their defaults, and the environment of the
+// Runs argv[0] (a path) with the arguments argv[1..] (RunChildProcess: no shell, the signals the
+// writer takes over back at their defaults), standard input empty, and the environment of the
 // writer without the MTOOLS* settings of the user (so the same image comes out everywhere).
 // Returns when it has ended. A keyboard break meanwhile ends the child and the run (Fail).
-ChildRun RunChild(const std::vector<std::string>& argv);
+ChildResult RunChild(const std::vector<std::string>& argv);
 
 // ---------------------------------------------------------------------------------------------
 // The floppy device.

@@ -9,15 +9,17 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "writer/host.h"
 #include "writer/text.h"
 
 namespace {
 
-constexpr size_t TransferPiece = 18 * 512;  // one track of a 1.44M floppy
+constexpr size_t TransferPiece = size_t{18} * 512;  // one track of a 1.44M floppy
 
 std::vector<std::string> Temporaries;
 std::string CreatedDirectory;
@@ -26,21 +28,22 @@ int Terminal = -2;  // -2 not looked for yet, -1 none
 
 std::string HostReason(int error) { return std::strerror(error); }
 
-void WriteAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  size_t length = text.size();
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
+void WriteAll(int fd, const std::string& text) { WriteAllBytes(fd, text.data(), text.size()); }
+
+constexpr char Prefix[] = "floppack-write: ";
 
 void ClearProgress() {
-  if (ProgressShown) WriteAll(STDOUT_FILENO, "\r\033[K");
+  static const char Clear[] = "\r\033[K";
+  if (ProgressShown) WriteAllBytes(STDOUT_FILENO, Clear, sizeof Clear - 1);
   ProgressShown = false;
+}
+
+// What every failure does before its sentence, without the heap.
+void RemoveTemporaries() {
+  ClearProgress();
+  for (const std::string& temporary : Temporaries) unlink(temporary.c_str());
+  Temporaries.clear();
+  if (!CreatedDirectory.empty()) rmdir(CreatedDirectory.c_str());
 }
 
 void Forget(const std::string& temporary) {
@@ -52,6 +55,7 @@ bool ReadAll(int fd, std::string* bytes, std::string* why) {
   bytes->clear();
   char buffer[65536];
   for (;;) {
+    WaitForInput(fd);
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
       CheckInterrupted();
@@ -70,6 +74,7 @@ bool ReadAll(int fd, std::string* bytes, std::string* why) {
 bool ReadLine(int fd) {
   for (;;) {
     char c;
+    WaitForInput(fd);
     ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) {
       CheckInterrupted();
@@ -118,12 +123,20 @@ void Fail(WriterStatus status, const char* format, ...) {
   va_start(args, format);
   std::string sentence = PrintedList(format, args);
   va_end(args);
-  ClearProgress();
-  for (const std::string& temporary : Temporaries) unlink(temporary.c_str());
-  Temporaries.clear();
-  if (!CreatedDirectory.empty()) rmdir(CreatedDirectory.c_str());
-  WriteAll(STDERR_FILENO, "floppack-write: " + sentence + "\n");
+  RemoveTemporaries();
+  WriteAll(STDERR_FILENO, Prefix + sentence + "\n");
   std::exit(status);
+}
+
+void FailWithSentence(WriterStatus status, const char* sentence) {
+  static bool ending = false;
+  if (ending) _exit(status);  // a failure while failing: the first one has said enough
+  ending = true;
+  RemoveTemporaries();
+  char line[sizeof Prefix + 1200];
+  std::snprintf(line, sizeof line, "%s%s\n", Prefix, sentence);
+  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+  _exit(status);
 }
 
 void Note(const char* format, ...) {
@@ -132,7 +145,7 @@ void Note(const char* format, ...) {
   std::string sentence = PrintedList(format, args);
   va_end(args);
   ClearProgress();
-  WriteAll(STDERR_FILENO, "floppack-write: " + sentence + "\n");
+  WriteAll(STDERR_FILENO, Prefix + sentence + "\n");
 }
 
 void Say(const char* format, ...) {

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "fat/dos_names.h"
+#include "inventory/inventory.h"
 #include "writer/text.h"
 
 const FloppyFormat* MatchingFormat(uint16_t clusterSize, uint16_t clustersPerDisk) {
@@ -17,9 +19,7 @@ uint64_t ImageBytes(const FloppyFormat& format) { return format.TotalSectors * 5
 
 std::string StoredName(const std::string& dosName) {
   std::string name = dosName;
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : name) c = UpperAscii(c);
   return name;
 }
 
@@ -37,8 +37,10 @@ std::string UnstorableReason(const std::string& storedName) {
 }
 
 uint64_t FloppyClusters(const std::vector<SourceFile>& files, const FloppyFormat& format) {
-  uint64_t bytes = ClusterBytes(format), clusters = 0;
-  for (const SourceFile& file : files) clusters += (file.Size + bytes - 1) / bytes;
+  // Every format's cluster is 512 or 1024 bytes.
+  auto clusterSize = static_cast<uint16_t>(ClusterBytes(format));
+  uint64_t clusters = 0;
+  for (const SourceFile& file : files) clusters += ClustersOfBytes(file.Size, clusterSize);
   return clusters;
 }
 

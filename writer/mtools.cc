@@ -15,7 +15,7 @@ std::string FirstLine(const std::string& text) {
   return line.empty() ? "no message" : line;
 }
 
-bool Ran(const ChildRun& run, const char* program, const std::string& image, const char* doing,
+bool Ran(const ChildResult& run, const char* program, const std::string& image, const char* doing,
          std::string* why) {
   if (run.Started && run.Status == 0) return true;
   if (!run.Started) {
@@ -82,7 +82,7 @@ bool BuildImage(const Mtools& tools, const std::string& image, const FloppyForma
                 std::string* why) {
   if (!SetFileLength(image, ImageBytes(format), why)) return false;
   const std::string target = HostArgument(image);
-  ChildRun run =
+  ChildResult run =
       RunChild({tools.Format, "-i", target, "-t", std::to_string(format.Cylinders), "-h",
                 std::to_string(format.Heads), "-s", std::to_string(format.SectorsPerTrack), "-c",
                 std::to_string(format.SectorsPerCluster), "-L", std::to_string(format.FatSectors),
@@ -112,7 +112,7 @@ bool VerifyImage(const Mtools& tools, const std::string& image,
     expected += "::/" + StoredName(file.DosName) + "\n";
     shortNames.push_back("::" + StoredName(file.DosName));
   }
-  ChildRun run = RunChild({tools.List, "-i", target, "-a", "-b", "::"});
+  ChildResult run = RunChild({tools.List, "-i", target, "-a", "-b", "::"});
   if (!Ran(run, "mdir", image, "list", why)) return false;
   if (run.Out != expected) {
     *why = Printed("the directory of '%s' does not list exactly the files written to it",

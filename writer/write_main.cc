@@ -39,8 +39,8 @@ const char WriterUsage[] =
     "  0  every floppy written and verified     1  wrong command line\n"
     "  2  the Log is unreadable or incomplete   3  the directories no longer match the Log\n"
     "  4  the plan does not fit the format      5  mtools is missing\n"
-    "  6  writing or verifying failed           7  the answers ended (--device)\n"
-    "  255  interrupted\n"
+    "  6  writing or verifying failed, or memory ran out\n"
+    "  7  the answers ended (--device)          255  interrupted\n"
     "\n"
     "Example:\n"
     "  floppack-write run.log --images out --format 720K\n";
@@ -211,6 +211,69 @@ const FloppyFormat& ChooseFormat(const WriterOptions& options, const LogPlan& lo
   return *format;
 }
 
+// What the run needs besides the Log, before the Log is read: mtools, the device, the base.
+Mtools CheckSurroundings(const WriterOptions& options) {
+  Mtools tools;
+  std::string problem;
+  if (!FindMtools(&tools, &problem)) {
+    Fail(MtoolsMissing,
+         "cannot find '%s' on the PATH: mtools is not installed; install it with "
+         "'apt-get install mtools'",
+         problem.c_str());
+  }
+  if (!options.Device.empty()) {
+    if (options.Log == "-" && !HasTerminal()) {
+      Fail(UsageWrong,
+           "the Log comes from standard input, and without a terminal so would the "
+           "answers to the prompts of --device; name the Log file instead of '-'");
+    }
+    if (!CheckDevice(options.Device, &problem)) {
+      Fail(UsageWrong, "cannot write floppies to '%s': %s; name the floppy drive with --device",
+           options.Device.c_str(), problem.c_str());
+    }
+  }
+  if (!options.Base.empty() && !IsDirectory(options.Base)) {
+    Fail(UsageWrong, "'%s' is not a directory; name the directory floppack ran in with --base",
+         options.Base.c_str());
+  }
+  return tools;
+}
+
+LogPlan ReadLog(const WriterOptions& options) {
+  std::string text, problem;
+  bool read = options.Log == "-" ? ReadStandardInput(&text, &problem)
+                                 : ReadWholeFile(options.Log, &text, &problem);
+  if (!read) {
+    Fail(LogUnusable, "cannot read the Log '%s': %s; name the Log file that floppack wrote",
+         options.Log.c_str(), problem.c_str());
+  }
+  LogPlan log;
+  if (!ParseLog(text, &log, &problem)) {
+    Fail(LogUnusable, "the Log '%s' %s", options.Log.c_str(), problem.c_str());
+  }
+  return log;
+}
+
+// The physical checks of every floppy on the format, and of the names the images will take.
+void CheckPlan(const WriterOptions& options, const FloppyFormat& format, const WritePlan& plan) {
+  std::vector<std::string> notes = CheckFloppies(plan, format);
+  if (!notes.empty()) {
+    NoteAll(notes);
+    Fail(PlanUnwritable,
+         "the plan of the Log '%s' cannot be written on %s floppies (%zu %s); "
+         "nothing was written; plan again so that no floppy holds more than the format does, or "
+         "rename the files named",
+         options.Log.c_str(), format.Name, notes.size(),
+         notes.size() == 1 ? "problem" : "problems");
+  }
+  if (options.Indexed && plan.Floppies.size() > MaxIndexedImages) {
+    Fail(PlanUnwritable,
+         "the Log '%s' plans %zu floppies, more than the %zu indexed names "
+         "DSKA0000.IMG to DSKA9999.IMG; leave out --indexed",
+         options.Log.c_str(), plan.Floppies.size(), MaxIndexedImages);
+  }
+}
+
 }  // namespace
 
 bool ReadOptions(int argc, const char* const* argv, WriterOptions* options, std::string* problem) {
@@ -278,42 +341,8 @@ void WriterMain(int argc, char** argv) {
   if (!ReadOptions(argc - 1, argv + 1, &options, &problem)) {
     Fail(UsageWrong, "%s; see floppack-write --help", problem.c_str());
   }
-  Mtools tools;
-  std::string missing;
-  if (!FindMtools(&tools, &missing)) {
-    Fail(MtoolsMissing,
-         "cannot find '%s' on the PATH: mtools is not installed; install it with "
-         "'apt-get install mtools'",
-         missing.c_str());
-  }
-  bool fromInput = options.Log == "-";
-  if (!options.Device.empty()) {
-    if (fromInput && !HasTerminal()) {
-      Fail(UsageWrong,
-           "the Log comes from standard input, and without a terminal so would the "
-           "answers to the prompts of --device; name the Log file instead of '-'");
-    }
-    if (!CheckDevice(options.Device, &problem)) {
-      Fail(UsageWrong, "cannot write floppies to '%s': %s; name the floppy drive with --device",
-           options.Device.c_str(), problem.c_str());
-    }
-  }
-  if (!options.Base.empty() && !IsDirectory(options.Base)) {
-    Fail(UsageWrong, "'%s' is not a directory; name the directory floppack ran in with --base",
-         options.Base.c_str());
-  }
-
-  std::string text;
-  bool read =
-      fromInput ? ReadStandardInput(&text, &problem) : ReadWholeFile(options.Log, &text, &problem);
-  if (!read) {
-    Fail(LogUnusable, "cannot read the Log '%s': %s; name the Log file that floppack wrote",
-         options.Log.c_str(), problem.c_str());
-  }
-  LogPlan log;
-  if (!ParseLog(text, &log, &problem)) {
-    Fail(LogUnusable, "the Log '%s' %s", options.Log.c_str(), problem.c_str());
-  }
+  Mtools tools = CheckSurroundings(options);
+  LogPlan log = ReadLog(options);
   WritePlan plan;
   std::vector<std::string> notes;
   if (!MatchSources(log, options.Base, &plan, &notes)) {
@@ -324,22 +353,7 @@ void WriterMain(int argc, char** argv) {
          options.Log.c_str(), notes.size(), notes.size() == 1 ? "difference" : "differences");
   }
   const FloppyFormat& format = ChooseFormat(options, log);
-  notes = CheckFloppies(plan, format);
-  if (!notes.empty()) {
-    NoteAll(notes);
-    Fail(PlanUnwritable,
-         "the plan of the Log '%s' cannot be written on %s floppies (%zu %s); "
-         "nothing was written; plan again so that no floppy holds more than the format does, or "
-         "rename the files named",
-         options.Log.c_str(), format.Name, notes.size(),
-         notes.size() == 1 ? "problem" : "problems");
-  }
-  if (options.Indexed && plan.Floppies.size() > MaxIndexedImages) {
-    Fail(PlanUnwritable,
-         "the Log '%s' plans %zu floppies, more than the %zu indexed names "
-         "DSKA0000.IMG to DSKA9999.IMG; leave out --indexed",
-         options.Log.c_str(), plan.Floppies.size(), MaxIndexedImages);
-  }
+  CheckPlan(options, format, plan);
   if (!options.Images.empty()) WriteImages(options, tools, format, plan);
   WriteDevices(options, tools, format, plan);
 }
