@@ -13,8 +13,8 @@ struct CivilDate {
 // The proleptic Gregorian date of a day counted from 1970-01-01, by 400-year eras of 146,097
 // days that begin on March 1st, so that the leap day ends each year.
 CivilDate CivilOfDays(int64_t days) {
-  days += 719468;  // from 0000-03-01
-  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  days += 719468;               // from 0000-03-01
+  int64_t era = days / 146097;  // REQUIRES: days from 1970 on
   int64_t dayOfEra = days - era * 146097;
   int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
@@ -45,13 +45,13 @@ std::string Digits(uint32_t k, uint32_t count) {
 }  // namespace
 
 DosStamp DosStampOf(int64_t unixSeconds) {
-  constexpr int64_t DaySeconds = 86400;
-  int64_t days =
-      unixSeconds >= 0 ? unixSeconds / DaySeconds : -((-(unixSeconds + 1)) / DaySeconds) - 1;
-  int64_t second = unixSeconds - days * DaySeconds;
+  constexpr int64_t First = 315532800;  // 1980-01-01 00:00:00
+  constexpr int64_t Last = 4354819199;  // 2107-12-31 23:59:59
+  if (unixSeconds < First) return DosStamp{(0 << 9) | (1 << 5) | 1, 0};
+  if (unixSeconds > Last) unixSeconds = Last;
+  int64_t days = unixSeconds / 86400;
+  int64_t second = unixSeconds % 86400;
   CivilDate date = CivilOfDays(days);
-  if (date.Year < 1980) return DosStamp{(0 << 9) | (1 << 5) | 1, 0};
-  if (date.Year > 2107) return DosStamp{(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29};
   auto hours = static_cast<uint16_t>(second / 3600);
   auto minutes = static_cast<uint16_t>(second / 60 % 60);
   auto twos = static_cast<uint16_t>(second % 60 / 2);

@@ -168,7 +168,8 @@ size_t EntryAt(const std::vector<uint8_t>& image, const std::string& path) {
   size_t at = RootAt(image);
   size_t end = at + LayoutOf(image).RootEntries * size_t{32};
   if (!folder.empty()) {
-    const FatNode* node = FindEntry(ReadBack(image).Volume.Root, folder);
+    ImageReading reading = ReadBack(image);
+    const FatNode* node = FindEntry(reading.Volume.Root, folder);
     if (node == nullptr) {
       ADD_FAILURE() << "no folder " << folder;
       return 0;
