@@ -6,7 +6,7 @@
 //
 // Usage: fat_image_bench FORMAT MANIFEST OUTDIR
 // The manifest has one line per file: floppy number (from 1), folder ("" for the root), short
-// name, host path, tab-separated, floppies in order.
+// name, host path and, optionally, a long name, tab-separated, floppies in order.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -25,6 +25,7 @@ struct PlannedFile {
   std::string Folder;
   std::string ShortName;
   std::string HostPath;
+  std::string LongName;
 };
 
 using Floppy = std::vector<PlannedFile>;
@@ -37,8 +38,8 @@ bool ReadManifest(const char* path, std::vector<Floppy>* floppies, uint64_t* dig
   while (std::fgets(line, sizeof line, file) != nullptr) {
     *digest = PlanDigest(*digest, line, std::strlen(line));
     line[std::strcspn(line, "\r\n")] = '\0';
-    char* fields[4] = {line, nullptr, nullptr, nullptr};
-    for (int i = 1; i < 4; ++i) {
+    char* fields[5] = {line, nullptr, nullptr, nullptr, nullptr};
+    for (int i = 1; i < 5; ++i) {
       char* tab = fields[i - 1] == nullptr ? nullptr : std::strchr(fields[i - 1], '\t');
       if (tab != nullptr) *tab = '\0';
       fields[i] = tab == nullptr ? nullptr : tab + 1;
@@ -47,7 +48,8 @@ bool ReadManifest(const char* path, std::vector<Floppy>* floppies, uint64_t* dig
     size_t k = std::strtoul(fields[0], nullptr, 10);
     if (k == 0) continue;
     if (floppies->size() < k) floppies->resize(k);
-    (*floppies)[k - 1].push_back(PlannedFile{fields[1], fields[2], fields[3]});
+    (*floppies)[k - 1].push_back(
+        PlannedFile{fields[1], fields[2], fields[3], fields[4] == nullptr ? "" : fields[4]});
   }
   std::fclose(file);
   return true;
@@ -75,6 +77,7 @@ FatNode NodeOf(const PlannedFile& planned, size_t index) {
   struct stat st;
   FatNode node;
   node.ShortName = planned.ShortName;
+  node.LongName = planned.LongName;
   node.Source = index;
   if (stat(planned.HostPath.c_str(), &st) == 0) {
     node.Size = static_cast<uint64_t>(st.st_size);
@@ -133,7 +136,8 @@ bool SameAsPlanned(const std::vector<FatNode>& planned, const std::vector<FatNod
   for (size_t i = 0; i < planned.size(); ++i) {
     const FatNode& p = planned[i];
     const FatNode& r = read[i];
-    if (p.ShortName != r.ShortName || p.Attributes != r.Attributes || p.Stamp != r.Stamp) {
+    if (p.ShortName != r.ShortName || p.LongName != r.LongName || p.Attributes != r.Attributes ||
+        p.Stamp != r.Stamp) {
       *why = "holds '" + r.ShortName + "' where '" + p.ShortName + "' was planned";
       return false;
     }
