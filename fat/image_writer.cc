@@ -282,7 +282,10 @@ bool WriteImage(const FloppyFormat& format, const FatVolume& volume, FileSource 
   SetFat12Entry(fat, 1, FatEndOfChain);
   for (const FolderPlan& plan : plans) {
     PutDirectory(plan, plans, volume, layout, source != nullptr, bytes);
-    if (!PutFiles(plan, layout, source, context, bytes, why)) return false;
+    if (!PutFiles(plan, layout, source, context, bytes, why)) {
+      image->clear();  // no half-written image to mistake for a floppy
+      return false;
+    }
   }
   for (uint32_t copy = 1; copy < layout.Fats; ++copy) {
     std::memcpy(bytes + FatOffset(layout, copy), fat, uint64_t{layout.FatSectors} * 512);

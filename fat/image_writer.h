@@ -28,6 +28,6 @@ using FileSource = bool (*)(void* context, const FatNode& file, uint8_t* out, st
 // archive and, for folders, the folder bit; a file with entries of its own; a folder of more
 // than 65,536 entries; two entries that NamesApart finds; more root entries, label and long
 // names counted, than the format's root holds; more clusters than it has. A refusal of the
-// source is passed on in `why` after the entry's path.
+// source is passed on in `why` after the entry's path, and leaves `image` empty.
 bool WriteImage(const FloppyFormat& format, const FatVolume& volume, FileSource source,
                 void* context, std::vector<uint8_t>* image, std::string* why);

@@ -264,6 +264,7 @@ TEST(FatImage, FilesComeFromTheSourceByTheirTags) {
   calls = FileSourceCalls{{}, "22"};
   EXPECT_FALSE(WriteImage(Format("720K"), volume, TestSource, &calls, &image, &why));
   EXPECT_EQ(why, "'\\D\\B.BIN': cannot be read: Input/output error");
+  EXPECT_TRUE(image.empty());
 }
 
 TEST(FatImage, RefusesWhatNoImageCanHold) {
