@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "fat/long_names.h"
+
 Medium MediumOfFormat(const FloppyFormat& format) {
   return Medium{format.SectorsPerCluster * 512u, format.Clusters, format.RootEntries};
 }
@@ -9,29 +11,9 @@ Medium MediumOfFormat(const FloppyFormat& format) {
 size_t Utf16Length(const char* name, size_t length) {
   size_t units = 0;
   for (size_t i = 0; i < length;) {
-    auto c = static_cast<unsigned char>(name[i]);
-    size_t need = c < 0x80             ? 0
-                  : (c & 0xE0) == 0xC0 ? 1
-                  : (c & 0xF0) == 0xE0 ? 2
-                  : (c & 0xF8) == 0xF0 ? 3
-                                       : 4;
-    bool valid = need < 4 && i + need < length && (need != 1 || c >= 0xC2);
-    uint32_t point = need == 0 ? c : c & (0x3F >> need);
-    for (size_t k = 1; valid && k <= need; ++k) {
-      auto next = static_cast<unsigned char>(name[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      point = (point << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and points past U+10FFFF are no characters.
-    valid = valid && !(need == 2 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) &&
-            !(need == 3 && (point < 0x10000 || point > 0x10FFFF));
-    if (!valid) {
-      ++units;
-      ++i;
-      continue;
-    }
-    units += need == 3 ? 2 : 1;
-    i += need + 1;
+    Utf8Character c = NextUtf8Character(name, length, i);
+    units += c.Point >= 0x10000 ? 2 : 1;
+    i += c.Bytes;
   }
   return units;
 }

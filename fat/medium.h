@@ -27,8 +27,9 @@ struct Medium {
 
 Medium MediumOfFormat(const FloppyFormat& format);
 
-// UTF-16 code units of a UTF-8 name: 2 for a character beyond U+FFFF, 1 for any other character,
-// and 1 for each byte that is not part of a valid UTF-8 sequence.
+// UTF-16 code units of a UTF-8 name, as a long name stores it (fat/long_names.h): 2 for a
+// character beyond U+FFFF, 1 for any other character, and 1 for each byte that is not part of a
+// valid UTF-8 sequence.
 size_t Utf16Length(const char* name, size_t length);
 
 // Directory entries a file takes: 1 for its short name as stored (in capitals), and, when

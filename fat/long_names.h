@@ -1,0 +1,51 @@
+// Long (VFAT) names: a host name in UTF-8 as the UTF-16 code units a long name stores and back,
+// which names a long name can hold, the key under which two long names are the same whatever
+// their case, and the checksum that ties long-name entries to the short entry they name. Every
+// function maps any bytes to a defined result, so that a name gives the same entries everywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// One character of UTF-8 text.
+struct Utf8Character {
+  uint32_t Point;  // its code point
+  uint8_t Bytes;   // the bytes it takes, 1 to 4
+};
+
+// The character that begins at text[at]. A byte that begins no valid sequence (a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate, a point past
+// U+10FFFF) is a character by itself, of the byte's own value, as in Latin-1.
+// REQUIRES: at < length.
+Utf8Character NextUtf8Character(const char* text, size_t length, size_t at);
+
+// The UTF-16 code units a long name stores for a host name: each character as above, those
+// beyond U+FFFF as a surrogate pair. Its length is Utf16Length of the name (fat/medium.h).
+std::u16string LongNameUnits(const std::string& utf8);
+
+// UTF-8 of stored units; a surrogate without its pair reads as U+FFFD.
+std::string Utf8OfUnits(const std::u16string& units);
+
+// The long name as an image holds it and a reader gives it back: Utf8OfUnits(LongNameUnits(x)),
+// which is x itself for any valid UTF-8 name.
+std::string StoredLongName(const std::string& utf8);
+
+// Long-name entries a name of `units` code units takes: one per 13.
+inline constexpr size_t LongNameUnitsPerEntry = 13;
+inline constexpr size_t MaxLongNameUnits = 255;
+inline size_t LongNameEntries(size_t units) {
+  return (units + LongNameUnitsPerEntry - 1) / LongNameUnitsPerEntry;
+}
+
+// Why the units cannot be a long name ("is empty", "holds ':'", ...), or null when they can: 1 to
+// 255 units, none a control character or one of " * / : < > ? \ |, and not "." or "..".
+const char* LongNameFault(const std::u16string& units);
+
+// The units as a long name is compared with others of its folder: the lower-case letters of
+// ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width forms in their capitals;
+// any other unit stands for itself.
+std::u16string LongNameKey(const std::u16string& units);
+
+// The checksum of an 11-byte short name that each of its long-name entries carries.
+uint8_t ShortNameChecksum(const uint8_t name11[11]);

@@ -1,0 +1,216 @@
+#include "tests/fat_test_support.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "fat/fat_layout.h"
+#include "fat/image_writer.h"
+#include "fat/long_names.h"
+#include "fat/volume_marks.h"
+#include "gtest/gtest.h"
+
+FatNode FileNode(const std::string& shortName, const std::string& bytes,
+                 const std::string& longName) {
+  FatNode node;
+  node.ShortName = shortName;
+  node.LongName = longName;
+  node.Bytes = bytes;
+  node.Size = bytes.size();
+  node.Stamp = DosStampOf(1700000000 + static_cast<int64_t>(bytes.size()) * 7);
+  return node;
+}
+
+FatNode FolderNode(const std::string& shortName, std::vector<FatNode> entries,
+                   const std::string& longName) {
+  FatNode node;
+  node.ShortName = shortName;
+  node.LongName = longName;
+  node.Attributes = FatDirectory;
+  node.Stamp = DosStampOf(1600000000);
+  node.Entries = std::move(entries);
+  return node;
+}
+
+std::string PatternBytes(uint64_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  SeededDraws draws{seed};
+  for (char& c : bytes) c = static_cast<char>(draws.Next(256));
+  return bytes;
+}
+
+FatVolume SampleVolume(const FloppyFormat& format) {
+  uint32_t cluster = format.SectorsPerCluster * 512u;
+  FatVolume volume;
+  volume.Label = "FLOPPY 01";
+  volume.Serial = 0x1234ABCD;
+  volume.LabelStamp = DosStampOf(1500000000);
+  FatNode readOnly = FileNode("IT'S.TXT", "it is\r\n");
+  readOnly.Attributes = FatReadOnly | FatArchive;
+  FatNode hidden = FileNode("LGPL-2", PatternBytes(700, 2));
+  hidden.Attributes = FatHidden | FatSystem | FatArchive;
+  FatNode deep =
+      FolderNode("DEEP", {FileNode("X.Y", PatternBytes(cluster + 1, 3)), FileNode("ZERO.BIN", "")});
+  FatNode docs =
+      FolderNode("DOCS",
+                 {FileNode("A.TXT", PatternBytes(cluster, 4)), FileNode("B.D", PatternBytes(5, 5)),
+                  FileNode("EMPTY", ""),
+                  FileNode("READ_M~1.TXT", PatternBytes(2 * cluster - 1, 6), "read me first.txt"),
+                  FolderNode("SUB", {deep, FileNode("S.TXT", "s")}), FolderNode("EMPTYDIR", {})},
+                 "Documents");
+  volume.Root = {
+      FileNode("README.TXT", PatternBytes(3 * cluster + 17, 1)),
+      FileNode("EMPTY.DAT", ""),
+      FileNode("FOO.D", PatternBytes(100, 7)),
+      readOnly,
+      hidden,
+      FileNode("NOTESF~1.TXT", "menu", "notes for the caf\xC3\xA9 menu.txt"),
+      FileNode("PRICEI~1.TXT", "10 \xE2\x82\xAC", "price in \xE2\x82\xAC.txt"),
+      FileNode("SMILE~1.TXT", ":)", "smile \xF0\x9F\x98\x80 please.txt"),
+      FileNode("THIRTE~1.ABC", "13", "thirteen.abcd"),
+      FileNode("FOURTE~1.ABC", "14", "fourteen.abcde"),
+      FileNode("AVERYL~1.TXT", "60",
+               std::string("a very long name of sixty characters ") + "that takes five entries"),
+      docs,
+  };
+  uint64_t third = uint64_t{format.Clusters} * cluster / 3;
+  volume.Root.push_back(FileNode("BIG.BIN", PatternBytes(third - 10 * cluster, 8)));
+  return volume;
+}
+
+std::vector<uint8_t> WrittenImage(const FloppyFormat& format, const FatVolume& volume) {
+  std::vector<uint8_t> image;
+  std::string why;
+  EXPECT_TRUE(WriteImage(format, volume, nullptr, nullptr, &image, &why)) << why;
+  return image;
+}
+
+void ExpectSameTree(const std::vector<FatNode>& written, const std::vector<FatNode>& read,
+                    const std::string& folder) {
+  ASSERT_EQ(written.size(), read.size()) << "entries of " << folder;
+  for (size_t i = 0; i < written.size(); ++i) {
+    const FatNode& w = written[i];
+    const FatNode& r = read[i];
+    std::string path = EntryPath(folder, w.ShortName);
+    SCOPED_TRACE(path);
+    EXPECT_EQ(r.ShortName, w.ShortName);
+    EXPECT_EQ(r.LongName, StoredLongName(w.LongName));
+    EXPECT_EQ(r.Attributes, w.Attributes);
+    EXPECT_EQ(r.Stamp, w.Stamp);
+    if (IsFolder(w)) {
+      ExpectSameTree(w.Entries, r.Entries, path);
+      continue;
+    }
+    EXPECT_EQ(r.Size, w.Bytes.size());
+    EXPECT_TRUE(r.Bytes == w.Bytes) << "the bytes differ";
+  }
+}
+
+ImageReading ReadBack(const std::vector<uint8_t>& image) {
+  ImageReading reading;
+  std::string why;
+  EXPECT_TRUE(ReadImage(image.data(), image.size(), &reading, &why)) << why;
+  return reading;
+}
+
+const FatNode* FindEntry(const std::vector<FatNode>& root, const std::string& path) {
+  const std::vector<FatNode>* entries = &root;
+  const FatNode* found = nullptr;
+  size_t from = 1;
+  while (from <= path.size()) {
+    size_t end = path.find('\\', from);
+    std::string name = path.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    found = nullptr;
+    for (const FatNode& node : *entries) {
+      if (node.ShortName == name) found = &node;
+    }
+    if (found == nullptr) return nullptr;
+    entries = &found->Entries;
+    from = end == std::string::npos ? path.size() + 1 : end + 1;
+  }
+  return found;
+}
+
+namespace {
+
+FatLayout LayoutOf(const std::vector<uint8_t>& image) {
+  FatLayout layout;
+  BootFacts facts;
+  std::string why;
+  if (!ParseBootSector(image.data(), image.size(), &layout, &facts, &why)) {
+    ADD_FAILURE() << "no boot sector: " << why;
+  }
+  return layout;
+}
+
+}  // namespace
+
+size_t FatAt(const std::vector<uint8_t>& image, uint32_t copy) {
+  return FatOffset(LayoutOf(image), copy);
+}
+size_t RootAt(const std::vector<uint8_t>& image) { return RootOffset(LayoutOf(image)); }
+size_t ClusterAt(const std::vector<uint8_t>& image, uint32_t cluster) {
+  return ClusterOffset(LayoutOf(image), cluster);
+}
+
+void SetFatEntry(std::vector<uint8_t>& image, uint32_t cluster, uint16_t value) {
+  FatLayout layout = LayoutOf(image);
+  for (uint32_t copy = 0; copy < layout.Fats; ++copy) {
+    SetFat12Entry(image.data() + FatOffset(layout, copy), cluster, value);
+  }
+}
+
+size_t EntryAt(const std::vector<uint8_t>& image, const std::string& path) {
+  size_t cut = path.rfind('\\');
+  std::string folder = path.substr(0, cut);
+  uint8_t name11[11];
+  if (!EncodeShortName(path.substr(cut + 1), name11)) ADD_FAILURE() << "no 8.3 name: " << path;
+  size_t at = RootAt(image);
+  size_t end = at + LayoutOf(image).RootEntries * size_t{32};
+  if (!folder.empty()) {
+    ImageReading reading = ReadBack(image);
+    const FatNode* node = FindEntry(reading.Volume.Root, folder);
+    if (node == nullptr) {
+      ADD_FAILURE() << "no folder " << folder;
+      return 0;
+    }
+    at = ClusterAt(image, node->FirstCluster);
+    end = at + node->Clusters * size_t{ClusterBytes(LayoutOf(image))};
+  }
+  for (; at < end; at += 32) {
+    if (image[at + 11] != LongNameAttributes && std::memcmp(&image[at], name11, 11) == 0) {
+      return at;
+    }
+  }
+  ADD_FAILURE() << "no entry " << path;
+  return 0;
+}
+
+void PutWordAt(std::vector<uint8_t>& image, size_t at, uint32_t value) {
+  image[at] = static_cast<uint8_t>(value);
+  image[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLongAt(std::vector<uint8_t>& image, size_t at, uint32_t value) {
+  PutWordAt(image, at, value);
+  PutWordAt(image, at + 2, value >> 16);
+}
+
+std::string SavedImage(const TempDir& dir, const std::string& name,
+                       const std::vector<uint8_t>& image) {
+  std::string path = dir / name;
+  WriteFile(path, std::string(image.begin(), image.end()));
+  return path;
+}
+
+RunResult RunTool(const char* name, const std::vector<std::string>& args) {
+  for (const char* directory : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
+    std::string path = std::string(directory) + "/" + name;
+    if (access(path.c_str(), X_OK) != 0) continue;
+    RunOptions options;
+    options.Env["LC_ALL"] = "C.UTF-8";
+    return RunProgram(path, args, options);
+  }
+  ADD_FAILURE() << "'" << name << "' is not installed; run scripts/install-deps";
+  return RunResult{};
+}
