@@ -91,3 +91,23 @@ inline constexpr char SearchCutEnd[] = " steps without a proof, too many ways to
 // The result, a label and the best bound proved.
 inline constexpr char ProvedLabel[] = "Proved optimal: no plan needs fewer than ";
 inline constexpr char NotProvedLabel[] = "Not proved optimal: the lower bound is ";
+
+// floppack-best's lines on how its floppies lie, right after the summary line's empty line, one
+// each: the layout it planned for, the names it stores and the root directory it counted.
+inline constexpr char LayoutLabel[] = "Layout: ";
+inline constexpr char LayoutFolders[] =
+    "the root directory, and a folder on each floppy whose root cannot hold its files.";
+inline constexpr char LayoutRootOnly[] = "the root directory only.";
+inline constexpr char NamesLabel[] = "Names: ";
+inline constexpr char NamesShort[] = "short names only.";
+inline constexpr char NamesLong[] = "long names beside short names.";
+inline constexpr char RootLabel[] = "Root directory: ";
+inline constexpr char RootEntriesEnd[] = " entries, one of them for the volume label.";
+inline constexpr char RootUnlimited[] = "no limit known for this drive.";
+// Right after the result line, one line for each floppy whose main files lie in a folder:
+// FolderStart k FolderName name FolderClusters clusters FolderEnd, the folder a DOS name and its
+// clusters those of the folder itself.
+inline constexpr char FolderStart[] = "Folder of floppy ";
+inline constexpr char FolderNameSeparator[] = ": ";
+inline constexpr char FolderClustersSeparator[] = ", ";
+inline constexpr char FolderEnd[] = " clusters.";

@@ -17,13 +17,6 @@ const FloppyFormat FloppyFormats[FloppyFormatCount] = {
 
 namespace {
 
-bool SameNameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (UpperAscii(*a) != UpperAscii(*b)) return false;
-  }
-  return *a == *b;
-}
-
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Long(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -36,7 +29,7 @@ bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 const FloppyFormat* FindFloppyFormat(const char* name) {
   for (const FloppyFormat& format : FloppyFormats) {
-    if (SameNameIgnoringCase(format.Name, name)) return &format;
+    if (SameIgnoringCase(format.Name, name)) return &format;
   }
   return nullptr;
 }

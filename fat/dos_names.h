@@ -11,6 +11,14 @@ constexpr char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// True when two NUL-terminated texts are the same once both are upper-cased as DOS does.
+constexpr bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (UpperAscii(*a) != UpperAscii(*b)) return false;
+  }
+  return *a == *b;
+}
+
 // A DOS name: at most 12 characters and a terminating NUL.
 struct DosName {
   char Text[13];

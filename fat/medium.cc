@@ -1,5 +1,6 @@
 #include "fat/medium.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "fat/long_names.h"
@@ -56,4 +57,25 @@ int64_t FolderCapacity(const FloppyRoom& room) {
   // sum(clusters) + ceil(32 (E + 2) / B) <= C  <=>  sum(B/32 clusters + entries) <= B/32 C - 2.
   if (!room.FolderAllowed || room.RootEntries < 1) return -1;
   return static_cast<int64_t>(room.ClusterBytes / DirectoryEntryBytes) * room.Clusters - 2;
+}
+
+DosName FolderName(const DosName* rootNames, size_t count) {
+  // At most `count` names can be taken, and a root holds at most 65535 entries, so a free name
+  // comes before FL999999.
+  DosName name{};
+  for (unsigned n = 0; n <= 999999; ++n) {
+    if (n == 0) {
+      std::snprintf(name.Text, sizeof name.Text, "FILES");
+    } else if (n < 1000) {
+      std::snprintf(name.Text, sizeof name.Text, "FILES%u", n % 1000);
+    } else {
+      std::snprintf(name.Text, sizeof name.Text, "FL%u", n % 1000000);
+    }
+    bool taken = false;
+    for (size_t i = 0; i < count && !taken; ++i) {
+      taken = SameIgnoringCase(rootNames[i].Text, name.Text);
+    }
+    if (!taken) break;
+  }
+  return name;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "fat/disk_geometry.h"
+#include "fat/dos_names.h"
 
 // Root-directory entries when the geometry names none: no limit is counted.
 inline constexpr uint32_t NoRootLimit = UINT32_MAX;
@@ -74,3 +75,9 @@ inline int64_t FolderWeight(const FloppyRoom& room, uint64_t clusters, uint64_t 
   return static_cast<int64_t>(room.ClusterBytes / DirectoryEntryBytes * clusters + entries);
 }
 int64_t FolderCapacity(const FloppyRoom& room);
+
+// The folder that holds a floppy's main files when its root cannot: FILES, or, when a name of the
+// root already takes that case-insensitively, FILES1 to FILES999, then FL1000, FL1001, ...: the
+// first that none takes.
+// Planner and writer both name it so; floppack-best's Log states it.
+DosName FolderName(const DosName* rootNames, size_t count);

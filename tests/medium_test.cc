@@ -1,6 +1,9 @@
 #include "fat/medium.h"
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -138,6 +141,22 @@ TEST(Medium, FolderWeightsAgreeWithTheFolderRule) {
     }
   }
   EXPECT_LT(FolderCapacity(RoomOf(Medium{512, 40, 4}, 0, 0, false)), 0);
+}
+
+TEST(Medium, TheFolderTakesTheFirstNameTheRootLeavesFree) {
+  auto named = [](std::initializer_list<const char*> names) {
+    std::vector<DosName> root;
+    for (const char* n : names) {
+      DosName d{};
+      std::snprintf(d.Text, sizeof d.Text, "%s", n);
+      root.push_back(d);
+    }
+    return std::string(FolderName(root.data(), root.size()).Text);
+  };
+  EXPECT_EQ(named({}), "FILES");
+  EXPECT_EQ(named({"FILES.TXT", "FILE", "AUTOEXEC.BAT"}), "FILES");
+  EXPECT_EQ(named({"files"}), "FILES1");
+  EXPECT_EQ(named({"FILES", "Files1", "FILES2"}), "FILES3");
 }
 
 }  // namespace
