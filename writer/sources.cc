@@ -23,11 +23,20 @@ struct Search {
 
 bool Absolute(const std::string& path) { return path[0] == '/' || path[0] == '\\'; }
 
-// Searches as a scan does: only nonempty ordinary files count, in the order of the search.
+// The search a scan of `path` for `mask` makes, the path whole, however long.
+std::string SpecOf(const std::string& path, const std::string& mask) {
+  bool separated = path.back() == '/' || path.back() == '\\';
+  return path + (separated ? "" : "\\") + mask;
+}
+
+// Searches as a scan does: only nonempty ordinary files count, in the order of the search; files
+// that are none of the sources are passed over, and one that cannot be examined any more is a
+// difference.
 Search SearchFiles(const std::string& path, const std::string& mask, const std::string& base,
-                   uint16_t clusterSize) {
+                   uint16_t clusterSize, const std::vector<FileIdentity>& others,
+                   std::vector<std::string>* differences) {
   Search search;
-  search.Spec = SearchSpec(path.c_str(), mask.c_str()).Text;
+  search.Spec = SpecOf(path, mask);
   if (!base.empty() && !Absolute(search.Spec)) {
     search.Spec = base + (base.back() == '/' ? "" : "/") + search.Spec;
   }
@@ -41,8 +50,21 @@ Search SearchFiles(const std::string& path, const std::string& mask, const std::
   for (bool found = FindFirst(search.Spec.c_str(), OrdinaryFiles, &rec); found;
        found = FindNext(&rec)) {
     if (rec.Size == 0) continue;
-    uint64_t clusters = ClustersOfBytes(rec.Size, clusterSize);  // a Log's ClusterSize is 1 or more
-    search.Files.push_back(Found{SourceFile{rec.Name, rec.HostPath, rec.Size}, clusters, false});
+    FileFacts facts;
+    std::string why;
+    if (!FactsOf(rec.HostPath, &facts, &why) || facts.Kind != FileKind::Regular) {
+      differences->push_back(Printed("'%s' (DOS name '%s') cannot be examined any more: %s",
+                                     rec.HostPath, rec.Name,
+                                     why.empty() ? "it is no regular file now" : why.c_str()));
+      continue;
+    }
+    bool source = facts.Size != 0;
+    for (const FileIdentity& other : others) source = source && !SameFile(other, facts.Identity);
+    if (!source) continue;
+    uint64_t clusters = ClustersOfBytes(facts.Size, clusterSize);  // ClusterSize is 1 or more
+    search.Files.push_back(Found{SourceFile{rec.Name, rec.HostName, rec.HostPath, facts.Size,
+                                            facts.Modified, false, facts.Identity},
+                                 clusters, false});
   }
   return search;
 }
@@ -77,16 +99,17 @@ void MatchInitialFiles(const LogPlan& log, const Search& search, const std::stri
 
 }  // namespace
 
-bool MatchSources(const LogPlan& log, const std::string& base, WritePlan* plan,
+bool MatchSources(const LogPlan& log, const std::string& base,
+                  const std::vector<FileIdentity>& others, WritePlan* plan,
                   std::vector<std::string>* differences) {
   differences->clear();
   *plan = WritePlan{};
   Search initial;
   if (!log.InitPath.empty()) {
-    initial = SearchFiles(log.InitPath, log.InitMask, base, log.ClusterSize);
+    initial = SearchFiles(log.InitPath, log.InitMask, base, log.ClusterSize, others, differences);
     MatchInitialFiles(log, initial, base, differences);
   }
-  Search main = SearchFiles(log.MainPath, log.MainMask, base, log.ClusterSize);
+  Search main = SearchFiles(log.MainPath, log.MainMask, base, log.ClusterSize, others, differences);
   size_t plannedCount = 0;
   for (const std::vector<PlannedFile>& floppy : log.Floppies) plannedCount += floppy.size();
   if (main.Files.empty() && plannedCount > 0 && !IsDirectory(main.Directory)) {
@@ -133,7 +156,10 @@ bool MatchSources(const LogPlan& log, const std::string& base, WritePlan* plan,
   }
   std::vector<SourceFile>& first = plan->Floppies[0];
   std::vector<SourceFile> initialFiles;
-  for (const Found& found : initial.Files) initialFiles.push_back(found.File);
+  for (const Found& found : initial.Files) {
+    initialFiles.push_back(found.File);
+    initialFiles.back().Initial = true;
+  }
   first.insert(first.begin(), initialFiles.begin(), initialFiles.end());
   plan->InitialFiles = initialFiles.size();
   return true;
