@@ -7,7 +7,8 @@
 // of floppy K until no more can be had, as a run that meets its memory limit would; only under an
 // address-space limit (ulimit -v), without which it does nothing. FLOPPACK_TEST_PROMPTED=DIR
 // creates DIR/prompt-K just before the prompt for floppy K, and FLOPPACK_TEST_RAISE=SIGNAL@K
-// raises that signal there, as if it came just before the prompt.
+// raises that signal there, as if it came just before the prompt;
+// FLOPPACK_TEST_RAISE_AT_READBACK=SIGNAL@K raises it at the first read-back of floppy K.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -26,8 +27,10 @@ size_t SpoiledByte = 1000;
 size_t ExhaustedFloppy = 0;
 const char* ReadBacks = nullptr;
 const char* Prompted = nullptr;
-int Raised = 0;
+size_t Raised = 0;
 size_t RaisedAt = 0;
+size_t RaisedAtReadBack = 0;
+size_t ReadBackFloppy = 0;
 
 // Blocks of a megabyte, each holding the one before, so that every one stays taken.
 void* volatile Taken = nullptr;
@@ -51,12 +54,13 @@ void Hook(size_t floppy, size_t attempt, uint8_t* bytes, size_t length) {
   }
   if (floppy == SpoiledFloppy && attempt == 1 && length > SpoiledByte) bytes[SpoiledByte] ^= 0x5A;
   if (floppy == ExhaustedFloppy && attempt == 1) TakeEveryBlock();
+  if (floppy == ReadBackFloppy && attempt == 1) raise(static_cast<int>(RaisedAtReadBack));
 }
 
 void AtPrompt(size_t floppy) {
   if (Prompted != nullptr)
     std::ofstream(std::string(Prompted) + "/prompt-" + std::to_string(floppy));
-  if (Raised != 0 && floppy == RaisedAt) raise(Raised);
+  if (Raised != 0 && floppy == RaisedAt) raise(static_cast<int>(Raised));
 }
 
 // "A" or "A@B": A, and B when it is given.
@@ -75,10 +79,9 @@ int main(int argc, char** argv) {
   if (const char* exhaust = std::getenv("FLOPPACK_TEST_EXHAUST_MEMORY")) {
     ExhaustedFloppy = static_cast<size_t>(std::strtoul(exhaust, nullptr, 10));
   }
-  if (const char* raise = std::getenv("FLOPPACK_TEST_RAISE")) {
-    size_t signal = 0;
-    ReadPair(raise, &signal, &RaisedAt);
-    Raised = static_cast<int>(signal);
+  if (const char* raise = std::getenv("FLOPPACK_TEST_RAISE")) ReadPair(raise, &Raised, &RaisedAt);
+  if (const char* raise = std::getenv("FLOPPACK_TEST_RAISE_AT_READBACK")) {
+    ReadPair(raise, &RaisedAtReadBack, &ReadBackFloppy);
   }
   ReadBacks = std::getenv("FLOPPACK_TEST_READBACKS");
   Prompted = std::getenv("FLOPPACK_TEST_PROMPTED");

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gtest/gtest.h"
+#include "tests/fat_test_support.h"
 
 #ifndef FLOPPACK_WRITE_BINARY
 #error "FLOPPACK_WRITE_BINARY must name the built floppack-write"
@@ -85,6 +86,19 @@ std::vector<std::string> ImageListing(const std::string& image) {
 
 std::string ImageFile(const std::string& image, const std::string& name) {
   return Run(Mtool("mtype"), {"-i", image, "::" + name});
+}
+
+ImageReading ReadImageFile(const std::string& image) {
+  std::string bytes = ReadFile(image);
+  return ReadBack(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+ImageReading ExpectReadersAgree(const std::string& image) {
+  SCOPED_TRACE(image);
+  ImageReading reading = ReadImageFile(image);
+  ExpectFsckClean(image);
+  ExpectMtoolsShows(image, reading.Volume.Root);
+  return reading;
 }
 
 std::vector<RawEntry> RootEntries(const std::string& image) {

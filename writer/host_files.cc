@@ -521,6 +521,7 @@ bool HasTerminal() {
 }
 
 bool Ask(const std::string& prompt, std::string* answer) {
+  CheckInterrupted();  // no prompt for an answer that would not be waited for
   ClearProgress();
   int in = STDIN_FILENO;
   if (HasTerminal()) {

@@ -13,6 +13,7 @@ struct Found {
   SourceFile File;
   uint64_t Clusters;
   bool Planned;
+  bool Other;  // one of the files that are no sources unless the report names them
 };
 
 struct Search {
@@ -29,9 +30,8 @@ std::string SpecOf(const std::string& path, const std::string& mask) {
   return path + (separated ? "" : "\\") + mask;
 }
 
-// Searches as a scan does: only nonempty ordinary files count, in the order of the search; files
-// that are none of the sources are passed over, and one that cannot be examined any more is a
-// difference.
+// Searches as a scan does: only nonempty ordinary files count, in the order of the search; one
+// that cannot be examined any more is a difference.
 Search SearchFiles(const std::string& path, const std::string& mask, const std::string& base,
                    uint16_t clusterSize, const std::vector<FileIdentity>& others,
                    std::vector<std::string>* differences) {
@@ -58,13 +58,13 @@ Search SearchFiles(const std::string& path, const std::string& mask, const std::
                                      why.empty() ? "it is no regular file now" : why.c_str()));
       continue;
     }
-    bool source = facts.Size != 0;
-    for (const FileIdentity& other : others) source = source && !SameFile(other, facts.Identity);
-    if (!source) continue;
+    if (facts.Size == 0) continue;
+    bool other = false;
+    for (const FileIdentity& file : others) other = other || SameFile(file, facts.Identity);
     uint64_t clusters = ClustersOfBytes(facts.Size, clusterSize);  // ClusterSize is 1 or more
     search.Files.push_back(Found{SourceFile{rec.Name, rec.HostName, rec.HostPath, facts.Size,
                                             facts.Modified, false, facts.Identity},
-                                 clusters, false});
+                                 clusters, false, other});
   }
   return search;
 }
@@ -82,7 +82,7 @@ std::string MissingDirectory(const Search& search, const char* setting, const st
 void MatchInitialFiles(const LogPlan& log, const Search& search, const std::string& base,
                        std::vector<std::string>* differences) {
   uint64_t clusters = 0;
-  for (const Found& found : search.Files) clusters += found.Clusters;
+  for (const Found& found : search.Files) clusters += found.Other ? 0 : found.Clusters;
   if (clusters <= log.ClustersPerDisk && log.ClustersPerDisk - clusters == log.InitClusters) return;
   if (search.Files.empty() && !IsDirectory(search.Directory)) {
     differences->push_back(MissingDirectory(search, "InitPath", log.InitPath, base));
@@ -143,7 +143,7 @@ bool MatchSources(const LogPlan& log, const std::string& base,
     }
   }
   for (const Found& found : main.Files) {
-    if (found.Planned) continue;
+    if (found.Planned || found.Other) continue;
     differences->push_back(
         Printed("'%s' (DOS name '%s', %llu cluster%s) matches '%s' but is not in the Log's plan",
                 found.File.HostPath.c_str(), found.File.DosName.c_str(),
@@ -157,6 +157,7 @@ bool MatchSources(const LogPlan& log, const std::string& base,
   std::vector<SourceFile>& first = plan->Floppies[0];
   std::vector<SourceFile> initialFiles;
   for (const Found& found : initial.Files) {
+    if (found.Other) continue;
     initialFiles.push_back(found.File);
     initialFiles.back().Initial = true;
   }

@@ -33,7 +33,8 @@ struct WritePlan {
 
 // Where the Log's relative paths are taken from: "" for the current directory, or a directory
 // that is put in front of every MainPath and InitPath that does not begin with "/" or "\".
-// The paths are used whole. `others` are files that are no sources wherever they lie (the Log).
+// The paths are used whole. `others` are files that are no sources unless the report names them
+// (the Log, the manifest): matching, they are passed over.
 // Returns true and fills `plan`; otherwise returns false with one sentence per difference in
 // `differences` (each saying what differs), and fills nothing that can be used.
 bool MatchSources(const LogPlan& log, const std::string& base,

@@ -226,8 +226,9 @@ void CheckNothingReadIsWritten(const WriterOptions& options, const FileFacts& de
     for (const std::vector<SourceFile>& floppy : plan.Floppies) {
       for (const SourceFile& source : floppy) {
         if (!SameFile(target.Facts.Identity, source.Identity)) continue;
-        Fail(UsageWrong, "'%s' is '%s', one of the files to write; name another file with %s", path,
-             source.HostPath.c_str(), target.What);
+        std::string which = source.HostPath == target.Path ? "" : " ('" + source.HostPath + "')";
+        Fail(UsageWrong, "'%s'%s is one of the planned files; name another file with %s", path,
+             which.c_str(), target.What);
       }
     }
   }
