@@ -59,6 +59,51 @@ Needs Count(const Floppy& f, const std::vector<PlacedFile>& files) {
   return needs;
 }
 
+// The problem of main files the root cannot hold, and that --folders cannot place either.
+void RootFull(const Floppy& f, size_t files, const Needs& n, bool folders) {
+  Medium medium = MediumOfFormat(f.Format);
+  uint64_t root = n.InitialEntries + n.MainEntries + LabelEntries;
+  std::string folderToo;
+  if (f.Log.Layout == LogLayout::Unstated && folders) {
+    uint64_t inFolder =
+        n.InitialClusters + n.MainClusters + FolderClusters(n.MainEntries, medium.ClusterBytes);
+    folderToo = Printed("; in a folder they would take %llu clusters with the folder's own",
+                        static_cast<unsigned long long>(inFolder));
+  }
+  f.Problem(Printed("its %s and the volume label need %llu root-directory entries%s, and a %s "
+                    "floppy's root has %u%s",
+                    Files(files).c_str(), static_cast<unsigned long long>(root),
+                    f.Log.LongNames ? " with their long names" : "", f.Format.Name,
+                    medium.RootEntries, folderToo.c_str()),
+            &LayoutProblems::Room);
+}
+
+// The folder's name: the one the Log states, whose clusters it counted in its own cluster size,
+// or the first that no initial file of the root takes.
+bool NameFolder(const Floppy& f, const std::vector<PlacedFile>& files, const PlannedFolder& stated,
+                const Needs& n, std::string* folder) {
+  if (stated.Name.empty()) {
+    std::vector<DosName> rootNames;
+    for (const PlacedFile& file : files) {
+      if (!file.Source->Initial) continue;
+      rootNames.push_back(DosName{});
+      std::snprintf(rootNames.back().Text, sizeof rootNames.back().Text, "%s",
+                    file.StoredName.c_str());
+    }
+    *folder = FolderName(rootNames.data(), rootNames.size()).Text;
+    return true;
+  }
+  *folder = stated.Name;
+  uint64_t counted = FolderClusters(n.MainEntries, f.Log.ClusterSize);
+  if (counted == stated.Clusters) return true;
+  f.Problem(Printed("the Log gives its folder %s %u clusters, and the entries of its %s now take "
+                    "%llu",
+                    folder->c_str(), stated.Clusters, Files(n.MainFiles).c_str(),
+                    static_cast<unsigned long long>(counted)),
+            &LayoutProblems::Stale);
+  return false;
+}
+
 // Where the main files go: "" for the root, else the folder's name; false when nowhere.
 bool Place(const Floppy& f, const std::vector<PlacedFile>& files, const Needs& n, bool folders,
            std::string* folder, uint64_t* clusters) {
@@ -83,51 +128,20 @@ bool Place(const Floppy& f, const std::vector<PlacedFile>& files, const Needs& n
   }
   if (!inFolder) {
     if (root <= medium.RootEntries) return true;
-    std::string folderToo;
-    if (f.Log.Layout == LogLayout::Unstated && folders) {
-      folderToo = Printed("; in a folder they would take %llu clusters with the folder's own",
-                          static_cast<unsigned long long>(
-                              taken + FolderClusters(n.MainEntries, medium.ClusterBytes)));
-    }
-    f.Problem(Printed("its %s and the volume label need %llu root-directory entries%s, and a %s "
-                      "floppy's root has %u%s",
-                      Files(files.size()).c_str(), static_cast<unsigned long long>(root),
-                      f.Log.LongNames ? " with their long names" : "", f.Format.Name,
-                      medium.RootEntries, folderToo.c_str()),
-              &LayoutProblems::Room);
+    RootFull(f, files.size(), n, folders);
     return false;
   }
+  if (!NameFolder(f, files, stated, n, folder)) return false;
   uint64_t own = FolderClusters(n.MainEntries, medium.ClusterBytes);
-  // The Log counts its folder in its own clusters, whatever the format written.
-  uint64_t counted = FolderClusters(n.MainEntries, f.Log.ClusterSize);
-  if (stated.Name.empty()) {
-    std::vector<DosName> rootNames;
-    for (const PlacedFile& file : files) {
-      if (!file.Source->Initial) continue;
-      rootNames.push_back(DosName{});
-      std::snprintf(rootNames.back().Text, sizeof rootNames.back().Text, "%s",
-                    file.StoredName.c_str());
-    }
-    *folder = FolderName(rootNames.data(), rootNames.size()).Text;
-  } else {
-    *folder = stated.Name;
-    if (counted != stated.Clusters) {
-      f.Problem(Printed("the Log gives its folder %s %u clusters, and the entries of its %s now "
-                        "take %llu",
-                        folder->c_str(), stated.Clusters, Files(n.MainFiles).c_str(),
-                        static_cast<unsigned long long>(counted)),
-                &LayoutProblems::Stale);
-      return false;
-    }
-  }
+  uint64_t used = taken + own;
   uint64_t rootInFolder = n.InitialEntries + 1 + LabelEntries;
-  if (rootInFolder > medium.RootEntries || taken + own > medium.Clusters) {
+  if (rootInFolder > medium.RootEntries || used > medium.Clusters) {
     f.Problem(Printed("its files in folder %s take %llu%s with the folder's own, and %llu "
                       "root-directory entries with the volume label, and a %s floppy has %u "
                       "clusters and %u root entries",
-                      folder->c_str(), static_cast<unsigned long long>(taken + own),
-                      cluster.c_str(), static_cast<unsigned long long>(rootInFolder), f.Format.Name,
-                      medium.Clusters, medium.RootEntries),
+                      folder->c_str(), static_cast<unsigned long long>(used), cluster.c_str(),
+                      static_cast<unsigned long long>(rootInFolder), f.Format.Name, medium.Clusters,
+                      medium.RootEntries),
               &LayoutProblems::Room);
     return false;
   }

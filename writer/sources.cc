@@ -97,6 +97,36 @@ void MatchInitialFiles(const LogPlan& log, const Search& search, const std::stri
       static_cast<unsigned>(log.InitClusters), static_cast<unsigned>(log.ClustersPerDisk)));
 }
 
+// Each planned file to the file of its DOS name, floppy by floppy in the order of the report.
+void MatchPlanned(const LogPlan& log, Search* main, WritePlan* plan,
+                  std::vector<std::string>* differences) {
+  std::unordered_map<std::string, size_t> byName;
+  for (size_t i = 0; i < main->Files.size(); ++i) byName.emplace(main->Files[i].File.DosName, i);
+  plan->Floppies.resize(log.Floppies.size());
+  for (size_t k = 0; k < log.Floppies.size(); ++k) {
+    for (const PlannedFile& planned : log.Floppies[k]) {
+      auto at = byName.find(planned.Name);
+      if (at == byName.end()) {
+        differences->push_back(Printed(
+            "'%s', planned for floppy %zu, is missing: no file matching '%s' has that DOS name",
+            planned.Name.c_str(), k + 1, main->Spec.c_str()));
+        continue;
+      }
+      Found& found = main->Files[at->second];
+      found.Planned = true;
+      if (found.Clusters != planned.Clusters) {
+        differences->push_back(Printed(
+            "'%s' (DOS name '%s', planned for floppy %zu) now needs %llu clusters of %u bytes, and "
+            "the Log planned %u",
+            found.File.HostPath.c_str(), planned.Name.c_str(), k + 1,
+            static_cast<unsigned long long>(found.Clusters), static_cast<unsigned>(log.ClusterSize),
+            static_cast<unsigned>(planned.Clusters)));
+      }
+      plan->Floppies[k].push_back(found.File);
+    }
+  }
+}
+
 }  // namespace
 
 bool MatchSources(const LogPlan& log, const std::string& base,
@@ -117,31 +147,7 @@ bool MatchSources(const LogPlan& log, const std::string& base,
     return false;
   }
 
-  std::unordered_map<std::string, size_t> byName;
-  for (size_t i = 0; i < main.Files.size(); ++i) byName.emplace(main.Files[i].File.DosName, i);
-  plan->Floppies.resize(log.Floppies.size());
-  for (size_t k = 0; k < log.Floppies.size(); ++k) {
-    for (const PlannedFile& planned : log.Floppies[k]) {
-      auto at = byName.find(planned.Name);
-      if (at == byName.end()) {
-        differences->push_back(Printed(
-            "'%s', planned for floppy %zu, is missing: no file matching '%s' has that DOS name",
-            planned.Name.c_str(), k + 1, main.Spec.c_str()));
-        continue;
-      }
-      Found& found = main.Files[at->second];
-      found.Planned = true;
-      if (found.Clusters != planned.Clusters) {
-        differences->push_back(Printed(
-            "'%s' (DOS name '%s', planned for floppy %zu) now needs %llu clusters of %u bytes, and "
-            "the Log planned %u",
-            found.File.HostPath.c_str(), planned.Name.c_str(), k + 1,
-            static_cast<unsigned long long>(found.Clusters), static_cast<unsigned>(log.ClusterSize),
-            static_cast<unsigned>(planned.Clusters)));
-      }
-      plan->Floppies[k].push_back(found.File);
-    }
-  }
+  MatchPlanned(log, &main, plan, differences);
   for (const Found& found : main.Files) {
     if (found.Planned || found.Other) continue;
     differences->push_back(

@@ -107,6 +107,17 @@ bool TakeOption(const Option* known, size_t count, const char* argument, const c
   return false;
 }
 
+// Whether an option taken goes into the command an ending offers.
+bool Kept(const Option* known, size_t count, const char* argument) {
+  for (size_t i = 0; i < count; ++i) {
+    size_t length = std::strlen(known[i].Name);
+    bool named = std::strncmp(argument, known[i].Name, length) == 0 &&
+                 (argument[length] == '\0' || argument[length] == '=');
+    if (named) return known[i].Kept;
+  }
+  return true;
+}
+
 bool CheckCombination(const WriterOptions& o, std::string* problem) {
   int modes = (o.Images.empty() ? 0 : 1) + (o.Device.empty() ? 0 : 1) + (o.List ? 1 : 0);
   const char* wrong = modes != 1 ? "name one of '--images DIR', '--device PATH' or '--list'"
@@ -470,10 +481,12 @@ std::string StoreImage(const FloppyFormat& format, const FloppyLayout& floppy,
   return temporary;
 }
 
-[[noreturn]] void WriteImages(const WriterOptions& options, const FloppyFormat& format,
-                              const std::vector<FloppyLayout>& floppies, uint64_t digest,
-                              Progress* progress) {
-  size_t count = floppies.size();
+// The images directory made ready: created where missing, locked for the run, cleared of the
+// temporaries a killed run left; the images of another set found there stop the run unless
+// --replace. Returns its path with a "/" after it, and those images in `others`.
+std::string OpenImageDirectory(const WriterOptions& options, size_t count, uint64_t digest,
+                               const std::vector<size_t>& selected,
+                               std::vector<std::string>* others) {
   std::string why;
   std::string directory = options.Images;
   if (!PrepareDirectory(directory, &why)) {
@@ -487,16 +500,25 @@ std::string StoreImage(const FloppyFormat& format, const FloppyLayout& floppy,
     Fail(SetsWouldMix, "cannot write images into '%s': %s; wait until it has ended",
          options.Images.c_str(), why.c_str());
   }
-  std::vector<std::string> others =
-      OtherImages(options, directory, count, digest, progress->Selected);
-  if (!others.empty() && !options.Replace) {
+  *others = OtherImages(options, directory, count, digest, selected);
+  if (!others->empty() && !options.Replace) {
     Fail(SetsWouldMix,
          "'%s' holds %zu %s of another set, or of this one under other names (%s); nothing "
          "was written; write into another directory, or give --replace to replace them once "
          "the new set is verified",
-         options.Images.c_str(), others.size(), others.size() == 1 ? "image" : "images",
-         Listed(others).c_str());
+         options.Images.c_str(), others->size(), others->size() == 1 ? "image" : "images",
+         Listed(*others).c_str());
   }
+  return directory;
+}
+
+[[noreturn]] void WriteImages(const WriterOptions& options, const FloppyFormat& format,
+                              const std::vector<FloppyLayout>& floppies, uint64_t digest,
+                              Progress* progress) {
+  size_t count = floppies.size();
+  std::string why;
+  std::vector<std::string> others;
+  std::string directory = OpenImageDirectory(options, count, digest, progress->Selected, &others);
   std::vector<std::string> temporaries;
   for (size_t k : progress->Selected) {
     temporaries.push_back(StoreImage(format, floppies[k - 1], directory,
@@ -587,13 +609,7 @@ bool ReadOptions(int argc, const char* const* argv, WriterOptions* options, std:
       if (!TakeOption(known, sizeof known / sizeof known[0], argument, next, &usedNext, problem)) {
         return false;
       }
-      bool kept = true;
-      for (const Option& option : known) {
-        size_t length = std::strlen(option.Name);
-        bool named = std::strncmp(argument, option.Name, length) == 0 &&
-                     (argument[length] == '\0' || argument[length] == '=');
-        if (named) kept = option.Kept;
-      }
+      bool kept = Kept(known, sizeof known / sizeof known[0], argument);
       if (kept) o.Command.push_back(argument);
       if (kept && usedNext) o.Command.push_back(next);
       if (usedNext) ++i;
