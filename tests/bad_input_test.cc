@@ -126,6 +126,22 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
        },
        "*.*",
        {{"LONGNA~1.TXT", 1}, {"longna~3.txt", 2}, {"LONGNA~2.TXT", 3}, {"LONGNA~4.TXT", 4}}},
+      {"one name in two cases, and device names, which FAT cannot hold",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/README.TXT", 100);
+         MakeSparseFile(d + "/readme.txt", 600);
+         MakeSparseFile(d + "/Mail", 1100);
+         MakeSparseFile(d + "/mail", 1600);
+         MakeSparseFile(d + "/con.txt", 2100);
+         MakeSparseFile(d + "/AUX", 2600);
+       },
+       "*.*",
+       {{"README.TXT", 1},
+        {"README~1.TXT", 2},
+        {"Mail", 3},
+        {"MAIL~1", 4},
+        {"CON~1.TXT", 5},
+        {"AUX~1", 6}}},
       {"an alias picked by its mask",
        [](const std::string& d) {
          MakeSparseFile(d + "/longname1.txt", 1100);
