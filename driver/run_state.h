@@ -7,6 +7,7 @@
 
 #include "arrays/counted_array.h"
 #include "driver/log_format.h"
+#include "fat/medium.h"
 #include "inventory/inventory.h"
 #include "optimizer/packing.h"
 #include "platform/platform.h"
@@ -23,6 +24,9 @@ struct RunSettings {
   uint16_t ClusterSize;      // bytes per cluster of the target floppy
   uint16_t ClustersPerDisk;  // total clusters of the target floppy
   uint16_t InitClusters;     // clusters left free on floppy 1 by the initial files
+  uint32_t RootEntries;      // the target floppy's root-directory entries, or NoRootLimit when
+                             // the drive tells none; the planners count them, the header does
+                             // not show them
   char StartStamp[MaxStampLength + 1];
   int32_t TotalClusters;     // clusters of all files to distribute
   uint16_t OptimalFloppies;  // the lower bound on the number of floppies
@@ -39,3 +43,6 @@ struct RunState {
 
 // The one run of the program.
 extern RunState Run;
+
+// The target floppy as the planners count it: its cluster size, clusters and root entries.
+Medium MediumOfRun(const RunSettings& s);

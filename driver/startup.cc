@@ -30,6 +30,27 @@ void WriteNumberLine(TextFile* log, const char* label, int64_t value) {
   EndLine(log);
 }
 
+[[noreturn]] void DriveNotReady(char letter, const DriveProblem& problem) {
+  RunError(static_cast<uint16_t>(CriticalErrorBase + problem.CriticalError), Site::DriveNotReady,
+           "drive %c: is not ready: %s names %s; set %s to a preset (160K, 180K, 320K, 360K, "
+           "720K, 1.2M, 1.44M, 2.88M), to S,B,T, to a FAT image or floppy device, or to the "
+           "directory where a floppy is mounted",
+           letter, problem.Setting, problem.Reason, problem.Setting);
+}
+
+// The geometry of the drive named on the command line, and its root directory's entries.
+void ReadDrive(char letter) {
+  RunSettings& s = Run.Settings;
+  DiskFreeSpace space;
+  DriveProblem problem;
+  if (!GetDiskFreeSpace(s.DriveNumber, &space, &problem)) DriveNotReady(letter, problem);
+  s.ClusterSize = static_cast<uint16_t>(space.SectorsPerCluster * space.BytesPerSector);
+  s.ClustersPerDisk = space.TotalClusters;
+  DriveParameters parameters;
+  if (!GetDriveParameters(s.DriveNumber, &parameters, &problem)) DriveNotReady(letter, problem);
+  s.RootEntries = parameters.RootEntries == 0 ? NoRootLimit : parameters.RootEntries;
+}
+
 }  // namespace
 
 size_t LogNameLength(const char* bytes, size_t length) {
@@ -101,17 +122,7 @@ void ReadCommandLine() {
              "drive '%s' is neither A nor B; name drive A or B as the third parameter",
              ParamStr(3));
   }
-  DiskFreeSpace space;
-  DriveProblem problem;
-  if (!GetDiskFreeSpace(s.DriveNumber, &space, &problem)) {
-    RunError(static_cast<uint16_t>(CriticalErrorBase + problem.CriticalError), Site::DriveNotReady,
-             "drive %c: is not ready: %s names %s; set %s to a preset (160K, 180K, 320K, 360K, "
-             "720K, 1.2M, 1.44M, 2.88M), to S,B,T, to a FAT image or floppy device, or to the "
-             "directory where a floppy is mounted",
-             upper, problem.Setting, problem.Reason, problem.Setting);
-  }
-  s.ClusterSize = static_cast<uint16_t>(space.SectorsPerCluster * space.BytesPerSector);
-  s.ClustersPerDisk = space.TotalClusters;
+  ReadDrive(upper);
   CopyCut(s.InitPath, ParamStr(4), MaxPathLength);
   CopyCut(s.InitMask, ParamStr(5), MaxMaskLength);
   s.InitClusters = s.ClustersPerDisk;

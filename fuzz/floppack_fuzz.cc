@@ -114,19 +114,32 @@ void DriveSetting(const std::string& bytes) {
             "a preset without clusters");
   }
   DiskFreeSpace space{7, 7, 7, 7};
-  if (ParseGeometryTriple(text.c_str(), &space)) {
-    unsigned long values[3];
+  char clause[120] = "";
+  TripleReading reading = ParseGeometryTriple(text.c_str(), &space, clause, sizeof clause);
+  unsigned long long values[3] = {};
+  if (reading != TripleReading::NotATriple) {
     char tail;
-    Require(
-        std::sscanf(text.c_str(), "%lu,%lu,%lu%c", &values[0], &values[1], &values[2], &tail) == 3,
-        "a triple that is no triple");
+    Require(std::sscanf(text.c_str(), "%llu,%llu,%llu%c", &values[0], &values[1], &values[2],
+                        &tail) == 3,
+            "a triple that is no triple");
     Require(text.find_first_not_of("0123456789,") == std::string::npos, "a sign or blank taken");
+  }
+  if (reading == TripleReading::Valid) {
     Require(values[0] == space.SectorsPerCluster && values[1] == space.BytesPerSector &&
                 values[2] == space.TotalClusters,
             "a triple read wrongly");
-    for (unsigned long v : values) Require(v >= 1 && v <= 65535, "a triple value out of range");
+    for (unsigned long long v : values)
+      Require(v >= 1 && v <= 65535, "a triple value out of range");
+    Require(values[0] * values[1] <= 65535, "a cluster of more than 65535 bytes taken");
   } else {
     Require(space.SectorsPerCluster == 7 && space.TotalClusters == 7, "a refused triple written");
+    Require(reading == TripleReading::NotATriple || clause[0] != '\0',
+            "a refused triple without a reason");
+  }
+  if (reading == TripleReading::OutOfRange) {
+    bool outside = values[0] * values[1] > 65535;
+    for (unsigned long long v : values) outside = outside || v == 0 || v > 65535;
+    Require(outside, "a floppy's triple refused");
   }
 
   // The same bytes as a boot sector, with a reason buffer of a size they choose.

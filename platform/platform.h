@@ -1,6 +1,7 @@
 // The operating-system services the system relies on, in the shape DOS offered them: run-time
 // errors and the exit, heap blocks, the keyboard break, the command line, the time of day, the
-// disk free-space query, text files with held output errors, and the directory search.
+// drive queries (free space and drive parameters), text files with held output errors, and the
+// directory search.
 // This header is the contract; one implementation for the host is chosen at build time.
 // Nothing outside platform/ includes a host header or knows which host it runs on.
 #pragma once
@@ -148,7 +149,10 @@ struct TimeOfDay {
 TimeOfDay GetTime();
 
 // ---------------------------------------------------------------------------------------------
-// Disk free-space query for drive 1 (A:) or 2 (B:), from FLOPPACK_DRIVE_A / FLOPPACK_DRIVE_B.
+// Drive queries for drive 1 (A:) or 2 (B:), from FLOPPACK_DRIVE_A / FLOPPACK_DRIVE_B: a preset
+// (160K ... 2.88M), S,B,T, a FAT image or floppy device, or the directory where one is mounted.
+// S,B,T with a value of 0 or above 65535, or a cluster of more than 65535 bytes, is a drive that
+// is not ready; any other text that is not a preset is taken as a path.
 
 struct DiskFreeSpace {
   uint16_t SectorsPerCluster;  // 0xFFFF when the drive is invalid or not ready
@@ -168,6 +172,21 @@ struct DriveProblem {
 // space->SectorsPerCluster to 0xFFFF, fills `problem` and returns false. Reads only the setting of
 // the drive asked for.
 bool GetDiskFreeSpace(uint16_t drive, DiskFreeSpace* space, DriveProblem* problem);
+
+// The drive parameter block (DOS function 32h) of drive 1 or 2, from the same setting: the
+// geometry again, beside the entries of the root directory. A preset has its format's; an image
+// or a device its boot sector's (0 for FAT32, whose root has no fixed count); a mounted
+// directory or an S,B,T triple tells none (0).
+struct DriveParameters {
+  uint16_t BytesPerSector;
+  uint16_t SectorsPerCluster;
+  uint16_t TotalClusters;
+  uint16_t RootEntries;  // 0 when none is known
+};
+
+// Returns true and fills `parameters` when the drive shows a usable geometry; otherwise fills
+// `problem` as GetDiskFreeSpace does and returns false.
+bool GetDriveParameters(uint16_t drive, DriveParameters* parameters, DriveProblem* problem);
 
 // ---------------------------------------------------------------------------------------------
 // Text files. An empty name means standard input or standard output; a name is cut to 79

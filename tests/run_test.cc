@@ -75,6 +75,8 @@ TEST(WholeRun, LogEndsWithTheClosingLines) {
 TEST(WholeRun, NoFilesToDistribute) {
   // Every line follows by hand: no file gives an empty Ordering, which needs 1 floppy and is
   // perfect at once. A cluster size of 0 divides nothing when no file holds a byte.
+  TempDir images;
+  WriteFile(images / "zero.img", ClusterSizeZeroImage());
   struct Case {
     const char* what;
     std::vector<std::string> files;  // empty ones
@@ -101,7 +103,7 @@ TEST(WholeRun, NoFilesToDistribute) {
       {"empty files, with initial ones, and a cluster size of 0",
        {"D/EMPTY", "I/EMPTY"},
        {"D", "*.*", "A", "I", "*.*"},
-       {{"FLOPPACK_DRIVE_A", "128,512,713"}},  // 128 sectors of 512 bytes: 65536, 0 in 16 bits
+       {{"FLOPPACK_DRIVE_A", images / "zero.img"}},
        "Start time:\t00:00:00.00\r\n"
        "MainPath = \tD\r\n"
        "InitPath = \tI\r\n"
