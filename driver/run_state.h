@@ -15,15 +15,16 @@
 inline constexpr size_t MaxStampLength = 80;
 
 struct RunSettings {
-  char MainPath[MaxPathLength + 1];
+  const char* MainPath;  // parameter 1 whole; lives for the run
   char MainMask[MaxMaskLength + 1];
-  char InitPath[MaxPathLength + 1];
+  const char* InitPath;  // parameter 4 whole, "" when absent; lives for the run
   char InitMask[MaxMaskLength + 1];
   char DriveLetter;          // as given, before upper-casing
   uint16_t DriveNumber;      // 1 for A:, 2 for B:
   uint16_t ClusterSize;      // bytes per cluster of the target floppy
   uint16_t ClustersPerDisk;  // total clusters of the target floppy
   uint16_t InitClusters;     // clusters left free on floppy 1 by the initial files
+  uint32_t InitFiles;        // the initial files counted (nonempty), each a root entry on floppy 1
   uint32_t RootEntries;      // the target floppy's root-directory entries, or NoRootLimit when
                              // the drive tells none; the planners count them, the header does
                              // not show them

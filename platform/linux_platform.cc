@@ -50,31 +50,6 @@ constexpr char OutOfMemorySentence[] =
     "out of memory: a block of working memory cannot be had; free memory or raise the memory "
     "limit of the process";
 
-uint16_t DosErrorFor(int hostError) {
-  switch (hostError) {
-    case ENOENT:
-    case ENOTDIR:
-      return PathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return AccessDenied;
-    case EROFS:
-      return CriticalErrorBase;  // write-protected
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return DiskWriteFault;
-    case EIO:
-      return GeneralFailure;
-    default:
-      return AccessDenied;
-  }
-}
-
 void HoldError(TextFile* file, int hostError, const char* action) {
   if (file->HeldError != 0) return;
   file->HeldError = hostError == 0 ? static_cast<uint16_t>(DiskWriteFault) : DosErrorFor(hostError);
@@ -135,6 +110,13 @@ void OnBreak(int) {
 
 void OnNewFailure() { Fatal(HeapOverflow, Site::OutOfMemory, OutOfMemorySentence); }
 
+// One line on standard error: the program's name, ": ", the sentence and a line feed. No heap.
+void WriteSentence(const char* sentence) {
+  char line[MaxSentenceLength + 64];
+  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
+  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+}
+
 // No heap here: this may be the report of a heap that has run out.
 [[noreturn]] void PlatformFatal(uint16_t number, Site site, const char* sentence) {
   if (!InFatal) {
@@ -146,9 +128,7 @@ void OnNewFailure() { Fatal(HeapOverflow, Site::OutOfMemory, OutOfMemorySentence
   int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
                              static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
   WriteAllBytes(STDOUT_FILENO, message, static_cast<size_t>(length));
-  char line[1024 + 64];
-  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
-  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+  WriteSentence(sentence);
   _exit(number);
 }
 
@@ -263,6 +243,31 @@ bool QueryDrive(uint16_t drive, DriveAnswer* answer, DriveProblem* problem) {
 
 }  // namespace
 
+uint16_t DosErrorFor(int hostError) {
+  switch (hostError) {
+    case ENOENT:
+    case ENOTDIR:
+      return PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return AccessDenied;
+    case EROFS:
+      return CriticalErrorBase;  // write-protected
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DiskWriteFault;
+    case EIO:
+      return GeneralFailure;
+    default:
+      return AccessDenied;
+  }
+}
+
 void SetProgramName(const char* name) { TheProgramName = name; }
 const char* ProgramName() { return TheProgramName; }
 
@@ -273,12 +278,21 @@ void HostFileName(const char* name, char* out) {
 }
 
 void RunError(uint16_t number, Site site, const char* format, ...) {
-  char sentence[1024];
+  char sentence[MaxSentenceLength + 1];
   va_list args;
   va_start(args, format);
   std::vsnprintf(sentence, sizeof sentence, format, args);
   va_end(args);
   Fatal(number, site, sentence);
+}
+
+void Notice(const char* format, ...) {
+  char sentence[MaxSentenceLength + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(sentence, sizeof sentence, format, args);
+  va_end(args);
+  WriteSentence(sentence);
 }
 
 void Fatal(uint16_t number, Site site, const char* sentence) {

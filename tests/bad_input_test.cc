@@ -90,6 +90,7 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
     std::function<void(const std::string& d)> make;  // lays out directory d
     std::string mask;
     Report report;
+    std::string err;  // the notices on standard error
   };
   const std::string name255 = std::string(251, 'a') + ".dat";
   const std::string other255 = std::string(251, 'a') + ".doc";
@@ -157,7 +158,9 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
          MakeSparseFile(d + "/longname1.txt", 600);
        },
        "*.*",
-       {{"LONGNA~2.TXT", 2}}},
+       {{"LONGNA~2.TXT", 2}},
+       "floppack: MainPath 'D' holds 3 hidden files matching '*.*', which are left out; rename a "
+       "hidden file (a name beginning with '.') to plan it\n"},
       {"symbolic links: to a file followed, to a directory, dangling or looping skipped",
        [](const std::string& d) {
          MakeSparseFile(d + "/target.bin", 700);
@@ -168,7 +171,9 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
          ASSERT_EQ(symlink("loop", (d + "/loop").c_str()), 0);
        },
        "*.*",
-       {{"target.bin", 2}, {"tofile.txt", 2}}},
+       {{"target.bin", 2}, {"tofile.txt", 2}},
+       "floppack: MainPath 'D' holds 2 subdirectories matching '*.*', which are left out; plan a "
+       "subdirectory in a run of its own\n"},
       {"an unreadable subdirectory and an unreadable file",
        [](const std::string& d) {
          MakeSparseFile(d + "/locked/inner.bin", 100);
@@ -177,7 +182,9 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
          ASSERT_EQ(chmod((d + "/secret.txt").c_str(), 0), 0);  // only its size is needed
        },
        "*.*",
-       {{"secret.txt", 2}}},
+       {{"secret.txt", 2}},
+       "floppack: MainPath 'D' holds 1 subdirectory matching '*.*', which is left out; plan a "
+       "subdirectory in a run of its own\n"},
       {"a FIFO and a socket are neither opened nor listed",
        [](const std::string& d) {
          MakeSparseFile(d + "/a.txt", 100);
@@ -195,7 +202,7 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
     PlannerRun r = RunPlanner(dir.Path(), {"D", c.mask, "A"}, Drive);
     EXPECT_EQ(r.Result.Status, 0);
     EXPECT_EQ(r.Result.Out, "");
-    EXPECT_EQ(r.Result.Err, "");
+    EXPECT_EQ(r.Result.Err, c.err);
     EXPECT_EQ(SortFileLines(r.Log), OneFloppyLog("D", c.mask, c.report));
   }
 }

@@ -198,7 +198,8 @@ struct Entry {
 std::vector<Entry> Search(const std::string& spec, uint8_t attr = 0x21) {
   std::vector<Entry> entries;
   SearchRec rec;
-  for (bool found = FindFirst(spec.c_str(), attr, &rec); found; found = FindNext(&rec)) {
+  for (bool found = FindFirst(spec.c_str(), attr, &rec) == SearchFound; found;
+       found = FindNext(&rec)) {
     entries.push_back({rec.Name, rec.Size, rec.HostPath});
   }
   EXPECT_EQ(rec.State, nullptr);
