@@ -38,7 +38,7 @@ void NoticeRootOverflow(const Ordering* ord) {
   char rest[40] = "";
   if (over > NamedFloppies) std::snprintf(rest, sizeof rest, " and %u more", over - NamedFloppies);
   Notice(
-      "%s %s%s of the plan's %u hold%s more files than the root directory's %u entries take "
+      "%s %s%s of %u hold%s more files than the root directory's %u entries take "
       "beside the volume label%s, so %s cannot be written as planned; plan with floppack-best, "
       "which counts the root directory, write with floppack-write --folders where a floppy's "
       "free clusters hold a folder, or choose a format with a larger root directory",

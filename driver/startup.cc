@@ -74,10 +74,12 @@ void NoticeExtraParameters() {
 // subdirectories and hidden files that match the mask.
 void NoticeLeftOut(const char* setting, const char* path, const char* mask, const ScanReport& met) {
   if (met.NoDirectory) {
+    bool initial = std::strcmp(setting, "InitPath") == 0;
     Notice(
-        "%s '%s' does not exist or is no directory, so nothing is planned from it; name the "
-        "directory of the %s files",
-        setting, path, std::strcmp(setting, "InitPath") == 0 ? "initial" : "main");
+        "%s '%s' does not exist or is no directory, so %s planned from it; name the directory "
+        "of the %s",
+        setting, path, initial ? "no initial file is" : "nothing is",
+        initial ? "initial files" : "files to distribute");
     return;
   }
   uint32_t directories = met.Subdirectories, hidden = met.HiddenFiles;

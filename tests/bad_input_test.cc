@@ -207,18 +207,18 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
   }
 }
 
-TEST(BadInput, UnreadableOrMisnamedDirectoryHoldsNoFiles) {
+TEST(BadInput, MisnamedDirectoryHoldsNoFiles) {
+  // A directory that exists and cannot be read ends the run (failure_test); one that is not
+  // there holds no files, and a notice says so.
   TempDir dir;
   MakeSparseFile(dir / "plain.txt", 100);
-  MakeSparseFile(dir / "locked/a.txt", 100);
-  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
-  std::vector<std::string> paths = {"plain.txt", "nowhere"};
-  // Root reads a directory whatever its mode.
-  if (geteuid() != 0) paths.push_back("locked");
-  for (const std::string& path : paths) {
+  for (const std::string path : {"plain.txt", "nowhere", "plain.txt/sub", "nowhere/sub"}) {
     SCOPED_TRACE(path);
     PlannerRun r = RunPlanner(dir.Path(), {path, "*.*", "A"}, Drive);
     EXPECT_EQ(r.Result.Status, 0);
+    EXPECT_EQ(r.Result.Err, "floppack: MainPath '" + path +
+                                "' does not exist or is no directory, so nothing is planned from "
+                                "it; name the directory of the files to distribute\n");
     EXPECT_EQ(r.Log, OneFloppyLog(path, "*.*", {}));
   }
 }

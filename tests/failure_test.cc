@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -175,6 +176,113 @@ TEST(FailedRun, FilesLargerThanAFloppy) {
        "some of them out\n",
        StartLine},
   });
+}
+
+TEST(FailedRun, EveryFileLargerThanAFloppyIsNamed) {
+  Files several = {{"D/A", 100}, {"D/BIG", 2561}, {"D/BIGGER", 5000}, {"D/HUGE", 100000}};
+  Files eleven = {{"D/A", 100}};
+  for (char c = 'K'; c <= 'W'; ++c)
+    eleven.push_back({std::string("D/") + c, 2561 + 512u * (c - 'K')});
+  RunCases({
+      {"three, each with its clusters",
+       several,
+       {"D", "*.*", "A"},
+       Tiny,
+       201,
+       Site::FileTooLarge,
+       "^floppack: 3 files in 'D' need more clusters of 512 bytes than the 5 a floppy holds: "
+       "'BIG' \\(6\\), 'BIGGER' \\(10\\), 'HUGE' \\(196\\); leave them out, or split "
+       "them\n$",
+       Header({"D", "", "*.*", "", 512, 5, 5})},
+      {"thirteen: ten named, and a count of the rest",
+       eleven,
+       {"D", "*.*", "A"},
+       Tiny,
+       201,
+       Site::FileTooLarge,
+       "^floppack: 13 files in 'D' need more clusters of 512 bytes than the 5 a floppy holds: "
+       "'K' \\(6\\), 'L' \\(7\\), 'M' \\(8\\), 'N' \\(9\\), 'O' \\(10\\), "
+       "'P' \\(11\\), 'Q' \\(12\\), 'R' \\(13\\), 'S' \\(14\\), 'T' \\(15\\) and "
+       "3 more; leave them out, or split them\n$",
+       Header({"D", "", "*.*", "", 512, 5, 5})},
+      {"initial files, before the header",
+       {{"D/A", 100}, {"I/X", 3000}, {"I/Y", 3000}},
+       {"D", "*.*", "A", "I", "*"},
+       Tiny,
+       201,
+       Site::FileTooLarge,
+       "^floppack: 2 files in 'I' need more clusters of 512 bytes than the 5 a floppy holds: "
+       "'X' \\(6\\), 'Y' \\(6\\); leave them out",
+       StartLine},
+  });
+}
+
+TEST(FailedRun, DirectoryThatExistsAndCannotBeRead) {
+  // Root reads any directory: the permission cases run as nobody when the tests run as root.
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(const TempDir&)> lock;
+    std::function<void()> inChild;
+    int status;
+    std::string sentence;
+    bool afterHeader;  // the main scan's failure comes after the settings header
+  };
+  auto asNobody = [root] {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+  };
+  const std::string denied =
+      "^floppack: cannot read directory '(D|I)': access is denied; give read and search "
+      "permission on it, or run as a user who has them\n$";
+  const Case cases[] = {
+      {"MainPath that cannot be listed",
+       {"D", "*.*", "A"},
+       [](const TempDir& d) { chmod((d / "D").c_str(), 0); },
+       asNobody,
+       5,
+       denied,
+       true},
+      {"MainPath that is listed but cannot be searched",
+       {"D", "*.*", "A"},
+       [](const TempDir& d) { chmod((d / "D").c_str(), 0444); },
+       asNobody,
+       5,
+       denied,
+       true},
+      {"InitPath that cannot be listed",
+       {"D", "*.*", "A", "I", "*"},
+       [](const TempDir& d) { chmod((d / "I").c_str(), 0); },
+       asNobody,
+       5,
+       denied,
+       false},
+      {"no file handle left for the search",
+       {"D", "*.*", "A"},
+       [](const TempDir&) {},
+       [] {
+         // Standard input, output and error, and the Log; nothing else is left open here.
+         for (int fd = 3; fd < 1024; ++fd) close(fd);
+         struct rlimit rl = {4, 4};
+         setrlimit(RLIMIT_NOFILE, &rl);
+       },
+       4,
+       "^floppack: cannot read directory 'D': too many files are open; close files of other "
+       "programs, or raise the limit of open files \\(ulimit -n\\)\n$",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeFiles(dir, {{"D/A", 100}, {"I/B", 100}});
+    chmod(dir.Path().c_str(), 0777);  // nobody writes the Log there
+    c.lock(dir);
+    RunOptions options;
+    options.InChild = c.inChild;
+    PlannerRun o = RunPlanner(dir.Path(), c.args, {}, "run.log", options);
+    ExpectRunTimeError(o.Result, c.status, Site::DirectoryUnreadable, c.sentence);
+    EXPECT_EQ(o.Log, c.afterHeader ? Header({"D", "", "*.*", "", 512, 2847, 2847}) : StartLine);
+  }
 }
 
 TEST(FailedRun, FilesOfExactlyAFloppyAreAccepted) {
