@@ -203,16 +203,29 @@ void NamesAndMask(const std::string& bytes) {
   std::vector<DosName> dos(names.size());
   AssignDosNames(pointers.data(), lengths.data(), names.size(), dos.data());
 
-  std::set<std::string> taken;
-  for (const std::string& n : names) {
-    if (IsValidShortName(n.data(), n.size())) taken.insert(Upper(n));
+  // A valid 8.3 name is kept unless a device has it or a name kept before it is the same
+  // upper-cased.
+  std::set<std::string> devices = {"CON", "PRN", "AUX", "NUL"};
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    devices.insert(std::string("COM") + digit);
+    devices.insert(std::string("LPT") + digit);
   }
-  std::set<std::string> aliases;
+  std::set<std::string> taken;
+  std::vector<bool> kept(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& n = names[i];
+    bool device = devices.count(Upper(n.substr(0, n.find('.')))) > 0;
+    Require(IsDosDeviceName(n.data(), n.size()) == device, "a device name mistaken");
+    kept[i] = IsValidShortName(n.data(), n.size()) && !device && taken.insert(Upper(n)).second;
+  }
+  std::set<std::string> aliases, given;
   for (size_t i = 0; i < names.size(); ++i) {
     const char* d = dos[i].Text;
     size_t length = strnlen(d, sizeof dos[i].Text);
     Require(length >= 1 && length <= 12, "a DOS name of more than 12 characters");
-    if (IsValidShortName(names[i].data(), names[i].size())) {
+    Require(!IsDosDeviceName(d, length), "a DOS name that is a device's");
+    Require(given.insert(Upper(d)).second, "two DOS names alike");
+    if (kept[i]) {
       Require(names[i] == d, "a valid 8.3 name not kept");
     } else {
       Require(IsValidShortName(d, length), "an alias that is no 8.3 name");
