@@ -17,7 +17,8 @@ namespace {
 // only, so such a floppy can be written only with its files in a folder.
 void NoticeRootOverflow(const Ordering* ord) {
   const RunSettings& s = Run.Settings;
-  if (s.RootEntries == NoRootLimit) return;
+  const Medium medium = MediumOfRun(s);
+  if (medium.RootEntries == NoRootLimit) return;
   CountedArray* bounds = FloppyBounds(Run.Problem, Run.Sizes, ord);
   const uint16_t* bound = Words(bounds);
   uint32_t over = 0;
@@ -26,7 +27,7 @@ void NoticeRootOverflow(const Ordering* ord) {
   for (uint32_t k = 1; k <= ArrayCount(bounds); ++k) {
     uint64_t entries = uint64_t{bound[k]} - previous + LabelEntries + (k == 1 ? s.InitFiles : 0);
     previous = bound[k];
-    if (entries <= s.RootEntries) continue;
+    if (entries <= medium.RootEntries) continue;
     if (++over <= NamedFloppies) {
       size_t length = std::strlen(named);
       std::snprintf(named + length, sizeof named - length, "%s%u", over == 1 ? "" : ", ", k);
@@ -43,7 +44,7 @@ void NoticeRootOverflow(const Ordering* ord) {
       "which counts the root directory, write with floppack-write --folders where a floppy's "
       "free clusters hold a folder, or choose a format with a larger root directory",
       over == 1 ? "floppy" : "floppies", named, rest, static_cast<unsigned>(floppies),
-      over == 1 ? "s" : "", static_cast<unsigned>(s.RootEntries),
+      over == 1 ? "s" : "", static_cast<unsigned>(medium.RootEntries),
       s.InitFiles > 0 ? " (and on floppy 1 the initial files)" : "", over == 1 ? "it" : "they");
 }
 
