@@ -1,5 +1,6 @@
 #include "fat/fat_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -50,7 +51,7 @@ static_assert(0x5B + sizeof BootMessage <= 510, "the message fits the sector");
 
 void PutBlankPadded(const std::string& text, size_t width, uint8_t* at) {
   std::memset(at, ' ', width);
-  std::memcpy(at, text.data(), text.size() < width ? text.size() : width);
+  std::copy_n(text.data(), text.size() < width ? text.size() : width, at);
 }
 
 std::string Trimmed(const uint8_t* bytes, size_t width) {
@@ -98,7 +99,7 @@ void PutBootSector(const FatLayout& l, uint32_t serial, const std::string& label
   std::memset(at, 0, 512);
   const uint8_t jump[] = {0xEB, 0x3C, 0x90};
   std::memcpy(at, jump, sizeof jump);
-  std::memcpy(at + 3, "FLOPPACK", 8);
+  PutBlankPadded("FLOPPACK", 8, at + 3);
   PutWord(at + 11, l.BytesPerSector);
   at[13] = l.SectorsPerCluster;
   PutWord(at + 14, l.ReservedSectors);
@@ -113,7 +114,7 @@ void PutBootSector(const FatLayout& l, uint32_t serial, const std::string& label
   at[38] = 0x29;  // the extended boot record: serial, label, file system type
   PutLong(at + 39, serial);
   PutBlankPadded(label.empty() ? "NO NAME" : label, 11, at + 43);
-  std::memcpy(at + 54, "FAT12   ", 8);
+  PutBlankPadded("FAT12", 8, at + 54);
   std::memcpy(at + 0x3E, BootStub, sizeof BootStub);
   std::memcpy(at + 0x5B, BootMessage, sizeof BootMessage);
   at[510] = 0x55;
