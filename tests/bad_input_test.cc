@@ -90,7 +90,7 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
     std::function<void(const std::string& d)> make;  // lays out directory d
     std::string mask;
     Report report;
-    std::string err;  // the notices on standard error
+    std::string err{};  // the notices on standard error
   };
   const std::string name255 = std::string(251, 'a') + ".dat";
   const std::string other255 = std::string(251, 'a') + ".doc";

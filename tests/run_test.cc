@@ -226,8 +226,8 @@ TEST(WholeRun, NoticesOnStandardErrorLeaveTheRunAlone) {
     std::vector<std::pair<std::string, uint64_t>> files;
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
-    std::string err;                     // standard error, exactly
-    std::vector<std::string> sameLogAs;  // parameters of a run without the notice, if any
+    std::string err;                       // standard error, exactly
+    std::vector<std::string> sameLogAs{};  // a run of these parameters writes the same Log
     std::string binary = FloppackBinary();
   };
   auto many = [](const char* pattern, int count, uint64_t size) {
