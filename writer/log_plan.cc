@@ -227,9 +227,9 @@ bool ReadHeader(Reader* r, LogPlan* plan, uint64_t* totalClusters, uint64_t* tot
   if (!IsStamp(rest)) return r->Wrong(startLine);
   plan->StartStamp = std::string(rest);
   ++r->Next;
-  if (!ReadTextSetting(r, MainPathLabel, 1, MaxPathLength, &plan->MainPath) ||
-      !ReadTextSetting(r, InitPathLabel, 0, MaxPathLength, &plan->InitPath) ||
-      !r->ExpectEmpty(header) ||
+  // The paths are used whole: a planner that cuts them would plan other files than it names.
+  if (!ReadTextSetting(r, MainPathLabel, 1, SIZE_MAX, &plan->MainPath) ||
+      !ReadTextSetting(r, InitPathLabel, 0, SIZE_MAX, &plan->InitPath) || !r->ExpectEmpty(header) ||
       !ReadTextSetting(r, MainMaskLabel, 1, MaxMaskLength, &plan->MainMask) ||
       !ReadTextSetting(r, InitMaskLabel, 0, MaxMaskLength, &plan->InitMask) ||
       !r->ExpectEmpty(header) || !ReadNumberSetting(r, ClusterSizeLabel, 1, &plan->ClusterSize) ||

@@ -27,7 +27,9 @@ bool Absolute(const std::string& path) { return path[0] == '/' || path[0] == '\\
 Search SearchFiles(const std::string& path, const std::string& mask, const std::string& base,
                    uint16_t clusterSize) {
   Search search;
-  search.Spec = SearchSpec(path.c_str(), mask.c_str()).Text;
+  char* spec = NewSearchSpec(path.c_str(), mask.c_str());
+  search.Spec = spec;
+  FreeSearchSpec(spec);
   if (!base.empty() && !Absolute(search.Spec)) {
     search.Spec = base + (base.back() == '/' ? "" : "/") + search.Spec;
   }
@@ -38,7 +40,7 @@ Search SearchFiles(const std::string& path, const std::string& mask, const std::
   size_t slash = slashed.rfind('/');
   search.Directory = slash == std::string::npos ? "" : slashed.substr(0, slash + 1);
   SearchRec rec;
-  for (bool found = FindFirst(search.Spec.c_str(), OrdinaryFiles, &rec); found;
+  for (bool found = FindFirst(search.Spec.c_str(), OrdinaryFiles, &rec) == SearchFound; found;
        found = FindNext(&rec)) {
     if (rec.Size == 0) continue;
     uint64_t clusters = ClustersOfBytes(rec.Size, clusterSize);  // a Log's ClusterSize is 1 or more
