@@ -13,8 +13,9 @@ inline constexpr char StopTimeLabel[] = "Stop time:\t";
 inline constexpr size_t StampLength = 11;
 
 // The settings header after the start line, a label and its setting a line: the two paths, an
-// empty line, the two masks, an empty line, the three numbers, an empty line. The paths and masks
-// show at most these many characters (longer ones are cut); the initial ones may be empty.
+// empty line, the two masks, an empty line, the three numbers, an empty line. The paths show
+// whole; the masks at most MaxMaskLength characters (longer ones are cut). The initial ones may
+// be empty.
 inline constexpr char MainPathLabel[] = "MainPath = \t";
 inline constexpr char InitPathLabel[] = "InitPath = \t";
 inline constexpr char MainMaskLabel[] = "MainMask = \t";
@@ -22,7 +23,6 @@ inline constexpr char InitMaskLabel[] = "InitMask = \t";
 inline constexpr char ClusterSizeLabel[] = "ClusterSize     =\t";
 inline constexpr char ClustersPerDiskLabel[] = "ClustersPerDisk =\t";
 inline constexpr char InitClustersLabel[] = "InitClusters    =\t";
-inline constexpr size_t MaxPathLength = 128;
 inline constexpr size_t MaxMaskLength = 12;
 
 // The summary line, then an empty line: clusters SummaryClusters files SummaryFiles bound

@@ -7,6 +7,7 @@
 
 #include "arrays/counted_array.h"
 #include "driver/log_format.h"
+#include "fat/medium.h"
 #include "inventory/inventory.h"
 #include "optimizer/packing.h"
 #include "platform/platform.h"
@@ -14,15 +15,19 @@
 inline constexpr size_t MaxStampLength = 80;
 
 struct RunSettings {
-  char MainPath[MaxPathLength + 1];
+  const char* MainPath;  // parameter 1 whole; lives for the run
   char MainMask[MaxMaskLength + 1];
-  char InitPath[MaxPathLength + 1];
+  const char* InitPath;  // parameter 4 whole, "" when absent; lives for the run
   char InitMask[MaxMaskLength + 1];
   char DriveLetter;          // as given, before upper-casing
   uint16_t DriveNumber;      // 1 for A:, 2 for B:
   uint16_t ClusterSize;      // bytes per cluster of the target floppy
   uint16_t ClustersPerDisk;  // total clusters of the target floppy
   uint16_t InitClusters;     // clusters left free on floppy 1 by the initial files
+  uint32_t InitFiles;        // the initial files counted (nonempty), each a root entry on floppy 1
+  uint32_t RootEntries;      // the target floppy's root-directory entries, or NoRootLimit when
+                             // the drive tells none; the planners count them, the header does
+                             // not show them
   char StartStamp[MaxStampLength + 1];
   int32_t TotalClusters;     // clusters of all files to distribute
   uint16_t OptimalFloppies;  // the lower bound on the number of floppies
@@ -39,3 +44,6 @@ struct RunState {
 
 // The one run of the program.
 extern RunState Run;
+
+// The target floppy as the planners count it: its cluster size, clusters and root entries.
+Medium MediumOfRun(const RunSettings& s);

@@ -30,6 +30,80 @@ void WriteNumberLine(TextFile* log, const char* label, int64_t value) {
   EndLine(log);
 }
 
+[[noreturn]] void DriveNotReady(char letter, const DriveProblem& problem) {
+  RunError(static_cast<uint16_t>(CriticalErrorBase + problem.CriticalError), Site::DriveNotReady,
+           "drive %c: is not ready: %s names %s; set %s to a preset (160K, 180K, 320K, 360K, "
+           "720K, 1.2M, 1.44M, 2.88M), to S,B,T, to a FAT image or floppy device, or to the "
+           "directory where a floppy is mounted",
+           letter, problem.Setting, problem.Reason, problem.Setting);
+}
+
+// The geometry of the drive named on the command line, and its root directory's entries.
+void ReadDrive(char letter) {
+  RunSettings& s = Run.Settings;
+  DiskFreeSpace space;
+  DriveProblem problem;
+  if (!GetDiskFreeSpace(s.DriveNumber, &space, &problem)) DriveNotReady(letter, problem);
+  s.ClusterSize = static_cast<uint16_t>(space.SectorsPerCluster * space.BytesPerSector);
+  s.ClustersPerDisk = space.TotalClusters;
+  DriveParameters parameters;
+  if (!GetDriveParameters(s.DriveNumber, &parameters, &problem)) DriveNotReady(letter, problem);
+  s.RootEntries = parameters.RootEntries == 0 ? NoRootLimit : parameters.RootEntries;
+}
+
+// More parameters than the five used: most often a mask that the shell expanded into the names
+// of the files it matches.
+void NoticeExtraParameters() {
+  uint16_t count = ParamCount();
+  if (count <= 5) return;
+  char named[400] = "";
+  for (uint16_t i = 6; i <= count && i <= 8; ++i) {
+    size_t length = std::strlen(named);
+    std::snprintf(named + length, sizeof named - length, "%s'%.100s'", i == 6 ? "" : ", ",
+                  ParamStr(i));
+  }
+  char rest[40] = "";
+  if (count > 8) std::snprintf(rest, sizeof rest, " and %u more", static_cast<unsigned>(count - 8));
+  Notice(
+      "%u parameters are given and only the first five are used, so %s%s %s left out; if the "
+      "shell expanded a mask into file names, quote the mask, as in '*.TXT'",
+      static_cast<unsigned>(count), named, rest, count == 6 ? "is" : "are");
+}
+
+// What a scan of `setting` left out: everything, when its path names no directory; else its
+// subdirectories and hidden files that match the mask.
+void NoticeLeftOut(const char* setting, const char* path, const char* mask, const ScanReport& met) {
+  if (met.NoDirectory) {
+    bool initial = std::strcmp(setting, "InitPath") == 0;
+    Notice(
+        "%s '%s' does not exist or is no directory, so %s planned from it; name the directory "
+        "of the %s",
+        setting, path, initial ? "no initial file is" : "nothing is",
+        initial ? "initial files" : "files to distribute");
+    return;
+  }
+  uint32_t directories = met.Subdirectories, hidden = met.HiddenFiles;
+  if (directories == 0 && hidden == 0) return;
+  char counted[96];
+  if (directories > 0 && hidden > 0) {
+    std::snprintf(counted, sizeof counted, "%u subdirector%s and %u hidden file%s", directories,
+                  directories == 1 ? "y" : "ies", hidden, hidden == 1 ? "" : "s");
+  } else if (directories > 0) {
+    std::snprintf(counted, sizeof counted, "%u subdirector%s", directories,
+                  directories == 1 ? "y" : "ies");
+  } else {
+    std::snprintf(counted, sizeof counted, "%u hidden file%s", hidden, hidden == 1 ? "" : "s");
+  }
+  const char* fix = directories > 0 && hidden > 0
+                        ? "plan a subdirectory in a run of its own, and rename a hidden file (a "
+                          "name beginning with '.') to plan it"
+                    : directories > 0
+                        ? "plan a subdirectory in a run of its own"
+                        : "rename a hidden file (a name beginning with '.') to plan it";
+  Notice("%s '%s' holds %s matching '%s', which %s left out; %s", setting, path, counted, mask,
+         directories + hidden == 1 ? "is" : "are", fix);
+}
+
 }  // namespace
 
 size_t LogNameLength(const char* bytes, size_t length) {
@@ -85,7 +159,8 @@ Stamp TimeStamp() {
 
 void ReadCommandLine() {
   RunSettings& s = Run.Settings;
-  CopyCut(s.MainPath, ParamStr(1), MaxPathLength);
+  NoticeExtraParameters();
+  s.MainPath = ParamStr(1);
   CopyCut(s.MainMask, ParamStr(2), MaxMaskLength);
   s.DriveLetter = ParamStr(3)[0];
   if (s.MainPath[0] == '\0' || s.MainMask[0] == '\0' || s.DriveLetter == '\0') {
@@ -101,23 +176,16 @@ void ReadCommandLine() {
              "drive '%s' is neither A nor B; name drive A or B as the third parameter",
              ParamStr(3));
   }
-  DiskFreeSpace space;
-  DriveProblem problem;
-  if (!GetDiskFreeSpace(s.DriveNumber, &space, &problem)) {
-    RunError(static_cast<uint16_t>(CriticalErrorBase + problem.CriticalError), Site::DriveNotReady,
-             "drive %c: is not ready: %s names %s; set %s to a preset (160K, 180K, 320K, 360K, "
-             "720K, 1.2M, 1.44M, 2.88M), to S,B,T, to a FAT image or floppy device, or to the "
-             "directory where a floppy is mounted",
-             upper, problem.Setting, problem.Reason, problem.Setting);
-  }
-  s.ClusterSize = static_cast<uint16_t>(space.SectorsPerCluster * space.BytesPerSector);
-  s.ClustersPerDisk = space.TotalClusters;
-  CopyCut(s.InitPath, ParamStr(4), MaxPathLength);
+  ReadDrive(upper);
+  s.InitPath = ParamStr(4);
   CopyCut(s.InitMask, ParamStr(5), MaxMaskLength);
   s.InitClusters = s.ClustersPerDisk;
+  s.InitFiles = 0;
   if (s.InitPath[0] != '\0') {
+    ScanReport met;
     int32_t c = ScanFiles(nullptr, nullptr, s.InitPath, s.InitMask, OrdinaryFiles, s.ClusterSize,
-                          s.ClustersPerDisk);
+                          s.ClustersPerDisk, &met);
+    NoticeLeftOut("InitPath", s.InitPath, s.InitMask, met);
     if (c > s.ClustersPerDisk) {
       RunError(CheckFailed, Site::InitialFilesTooLarge,
                "the initial files '%s' in '%s' take %d clusters, more than the %u of floppy 1; "
@@ -125,6 +193,7 @@ void ReadCommandLine() {
                s.InitMask, s.InitPath, c, static_cast<unsigned>(s.ClustersPerDisk));
     }
     s.InitClusters = static_cast<uint16_t>(s.ClustersPerDisk - c);
+    s.InitFiles = met.Files;
   }
 }
 
@@ -148,8 +217,10 @@ void StartUp() {
   WriteNumberLine(log, InitClustersLabel, s.InitClusters);
   EndLine(log);
 
+  ScanReport met;
   s.TotalClusters = ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles,
-                              s.ClusterSize, s.ClustersPerDisk);
+                              s.ClusterSize, s.ClustersPerDisk, &met);
+  NoticeLeftOut("MainPath", s.MainPath, s.MainMask, met);
   auto initial = static_cast<int32_t>(static_cast<uint16_t>(s.ClustersPerDisk - s.InitClusters));
   s.OptimalFloppies = static_cast<uint16_t>((s.TotalClusters + initial + s.ClustersPerDisk - 1) /
                                             static_cast<int32_t>(s.ClustersPerDisk));

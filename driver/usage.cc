@@ -27,7 +27,8 @@ const char PlannerUsageBody[] =
     "  FLOPPACK_DRIVE_A, FLOPPACK_DRIVE_B\n"
     "            the geometry of drive A or B; unset, the 1.44M preset. One of:\n"
     "            a preset    160K 180K 320K 360K 720K 1.2M 1.44M 2.88M\n"
-    "            S,B,T       sectors per cluster, bytes per sector, total clusters (2,512,713)\n"
+    "            S,B,T       sectors per cluster, bytes per sector, total clusters (2,512,713),\n"
+    "                        each 1 to 65535, a cluster at most 65535 bytes\n"
     "            an image    a FAT disk image or a floppy device such as /dev/fd0, read from\n"
     "                        its boot sector\n"
     "            a directory where a floppy is mounted, read from its file system\n"
@@ -43,8 +44,13 @@ const char PlannerUsageBody[] =
     "  200  a cluster size of 0     203  out of memory     255  interrupted\n"
     "  3, 4, 5, 101, 150, 162  the Log could not be written (missing directory, no handle,\n"
     "       access denied, disk full, write-protected, device failure)\n"
+    "  4, 5, 162  MainPath or InitPath exists but cannot be read (no handle, access denied,\n"
+    "       device failure); a path that does not exist holds no files\n"
     "A run-time error prints \"Runtime error NNN at SSSS:OOOO.\" on standard output and one\n"
-    "sentence on standard error saying what to fix.\n"
+    "sentence on standard error saying what to fix. Notices on standard error, one line each,\n"
+    "say what the plan leaves out (a path that names no directory, subdirectories and hidden\n"
+    "files, parameters after the fifth) and, from floppack, which floppies hold more files\n"
+    "than the root directory holds; they change neither the Log nor the exit status.\n"
     "\n";
 
 const char FloppackUsageExample[] =

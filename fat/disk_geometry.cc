@@ -27,30 +27,39 @@ DiskFreeSpace FormatSpace(const FloppyFormat& format) {
   return DiskFreeSpace{format.SectorsPerCluster, format.Clusters, 512, format.Clusters};
 }
 
-bool ParseGeometryTriple(const char* text, DiskFreeSpace* space) {
+TripleReading ParseGeometryTriple(const char* text, DiskFreeSpace* space, char* reason,
+                                  size_t reasonSize) {
+  // Each value saturates above 65535, so that any run of digits reads.
   uint32_t values[3];
   const char* p = text;
   for (int i = 0; i < 3; ++i) {
-    if (*p < '0' || *p > '9') return false;
+    if (*p < '0' || *p > '9') return TripleReading::NotATriple;
     uint32_t v = 0;
-    while (*p >= '0' && *p <= '9') {
-      v = v * 10 + static_cast<uint32_t>(*p - '0');
-      if (v > 65535) return false;
-      ++p;
-    }
-    if (v == 0) return false;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      v = v > 65535 ? v : v * 10 + static_cast<uint32_t>(*p - '0');
     values[i] = v;
-    if (i < 2) {
-      if (*p != ',') return false;
-      ++p;
+    if (i < 2 && *p++ != ',') return TripleReading::NotATriple;
+  }
+  if (*p != '\0') return TripleReading::NotATriple;
+  const char* const names[3] = {"sectors per cluster", "bytes per sector", "total clusters"};
+  for (int i = 0; i < 3; ++i) {
+    if (values[i] == 0 || values[i] > 65535) {
+      std::snprintf(reason, reasonSize, "whose %s are %s, not 1 to 65535", names[i],
+                    values[i] == 0 ? "0" : "more than 65535");
+      return TripleReading::OutOfRange;
     }
   }
-  if (*p != '\0') return false;
+  if (values[0] * values[1] > 65535) {
+    std::snprintf(reason, reasonSize,
+                  "whose clusters of %u sectors of %u bytes hold %u bytes, more than 65535",
+                  values[0], values[1], values[0] * values[1]);
+    return TripleReading::OutOfRange;
+  }
   space->SectorsPerCluster = static_cast<uint16_t>(values[0]);
   space->BytesPerSector = static_cast<uint16_t>(values[1]);
   space->TotalClusters = static_cast<uint16_t>(values[2]);
   space->FreeClusters = static_cast<uint16_t>(values[2]);
-  return true;
+  return TripleReading::Valid;
 }
 
 bool GeometryFromBootSector(const uint8_t* b, size_t length, DiskFreeSpace* space, char* reason,
@@ -93,3 +102,5 @@ bool GeometryFromBootSector(const uint8_t* b, size_t length, DiskFreeSpace* spac
   space->FreeClusters = 0;
   return true;
 }
+
+uint16_t RootEntriesOfBootSector(const uint8_t* bytes) { return Word(bytes + 17); }

@@ -1,6 +1,7 @@
 // Floppy geometries: the standard FAT12 formats by name, and the reading of a drive setting's
 // value (a preset name, an S,B,T triple, or the BIOS parameter block of a FAT boot sector) into
-// the answer of the disk free-space query. Pure functions; the host side lives in the platform.
+// the answer of the disk free-space query and the root directory's entries. Pure functions; the
+// host side lives in the platform.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +33,25 @@ const FloppyFormat* FindFloppyFormat(const char* name);
 // The free-space answer of an empty floppy of that format.
 DiskFreeSpace FormatSpace(const FloppyFormat& format);
 
-// Reads "S,B,T": three decimal numbers of digits only, each 1..65535 (sectors per cluster, bytes
-// per sector, total clusters). Returns false, leaving `space` alone, for any other text.
-bool ParseGeometryTriple(const char* text, DiskFreeSpace* space);
+// How a drive setting's value reads as "S,B,T".
+enum class TripleReading : uint8_t {
+  NotATriple,  // not three runs of decimal digits joined by two commas
+  Valid,       // each 1..65535, and a cluster (S x B bytes) of at most 65535 bytes
+  OutOfRange,  // of that form, but a value no floppy has
+};
+
+// Reads "S,B,T": sectors per cluster, bytes per sector and total clusters, decimal digits only.
+// Fills `space` only when Valid; for OutOfRange `reason` gets a clause saying which value is
+// wrong (for example "whose total clusters are 0, not 1 to 65535").
+TripleReading ParseGeometryTriple(const char* text, DiskFreeSpace* space, char* reason,
+                                  size_t reasonSize);
 
 // Reads the BIOS parameter block at the start of a FAT12/16/32 boot sector. Returns false and a
 // clause in `reason` (for example "has no valid BIOS parameter block") when the bytes do not
 // describe a FAT volume of 1 to 65535 clusters.
 bool GeometryFromBootSector(const uint8_t* bytes, size_t length, DiskFreeSpace* space, char* reason,
                             size_t reasonSize);
+
+// The root-directory entries of the BIOS parameter block, 0 for a FAT32 volume, whose root is a
+// chain of clusters of no fixed size. REQUIRES: a boot sector GeometryFromBootSector accepts.
+uint16_t RootEntriesOfBootSector(const uint8_t* bytes);

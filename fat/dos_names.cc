@@ -1,6 +1,7 @@
 #include "fat/dos_names.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,107 @@ void FillNameField(const char* part, size_t length, char* field, size_t width) {
   for (; i < width; ++i) field[i] = ' ';
 }
 
+// A valid 8.3 name keeps its form when it is no device name and no name kept before it is the
+// same upper-cased; it is then taken, case-insensitively.
+bool Keep(NameMap& taken, const char* name, size_t length) {
+  if (!IsValidShortName(name, length) || IsDosDeviceName(name, length)) return false;
+  char upper[12];
+  for (size_t k = 0; k < length; ++k) upper[k] = UpperAscii(name[k]);
+  NameKey key = KeyOf(upper, length);
+  if (FindName(taken, key) != nullptr) return false;
+  InsertName(taken, key, 0);
+  return true;
+}
+
+// What an alias keeps of its name: up to 6 characters of the base and 3 of the extension (after
+// the last dot), blanks and dots left out, characters an 8.3 name cannot hold as "_".
+struct AliasStem {
+  char Base[6];
+  size_t BaseLength = 0;
+  char Ext[3];
+  size_t ExtLength = 0;
+};
+
+AliasStem StemOf(const char* name, size_t length) {
+  size_t lastDot = length;
+  for (size_t k = 0; k < length; ++k) {
+    if (name[k] == '.') lastDot = k;
+  }
+  AliasStem stem;
+  for (size_t k = 0; k < length; ++k) {
+    unsigned char c = static_cast<unsigned char>(name[k]);
+    if (c == '.' || c == ' ') continue;
+    char mapped = AllowedInShortName(c) ? UpperAscii(static_cast<char>(c)) : '_';
+    if (k < lastDot) {
+      if (stem.BaseLength < 6) stem.Base[stem.BaseLength++] = mapped;
+    } else if (stem.ExtLength < 3) {
+      stem.Ext[stem.ExtLength++] = mapped;
+    }
+  }
+  return stem;
+}
+
+struct AliasSearch {
+  // Every name taken, case-insensitively: the kept names and each alias as it is given out. The
+  // value, when not 0, is a number M such that every alias of the same stem family and digit
+  // count from this one's number up to M - 1 is taken too: a search for a free number jumps
+  // there instead of trying each, so that stems whose shortened aliases meet (such as PROGRA~
+  // and PROGRX~ from ~10 on) do not retry one another's numbers one by one.
+  NameMap Taken;
+  // For each stem, the smallest N that may still be free: N below it were taken when it was
+  // stored, and nothing is ever untaken, so the search for a stem resumes there.
+  NameMap NextNumber;
+  struct Visit {
+    NameKey Alias;
+    uint32_t Number;
+  };
+  std::vector<Visit> Visited;  // the taken aliases one search passed
+};
+
+// The alias BASE~N.EXT of `stem` with the smallest N that no name has taken; it is taken now.
+DosName NewAlias(AliasSearch& search, const AliasStem& stem) {
+  char key[10];
+  std::memcpy(key, stem.Base, stem.BaseLength);
+  key[stem.BaseLength] = '.';
+  std::memcpy(key + stem.BaseLength + 1, stem.Ext, stem.ExtLength);
+  NameKey stemKey = KeyOf(key, stem.BaseLength + 1 + stem.ExtLength);
+  uint32_t* resume = FindName(search.NextNumber, stemKey);
+  if (resume == nullptr) {
+    InsertName(search.NextNumber, stemKey, 1);
+    resume = FindName(search.NextNumber, stemKey);
+  }
+  search.Visited.clear();
+  uint32_t n = *resume;
+  char alias[24];
+  size_t aliasLength;
+  for (;;) {
+    aliasLength = MakeAlias(stem.Base, stem.BaseLength, stem.Ext, stem.ExtLength, n, alias);
+    if (aliasLength > 12) {
+      ++n;
+      continue;
+    }
+    NameKey aliasKey = KeyOf(alias, aliasLength);
+    uint32_t* jump = FindName(search.Taken, aliasKey);
+    if (jump == nullptr) {
+      InsertName(search.Taken, aliasKey, 0);
+      break;
+    }
+    search.Visited.push_back(AliasSearch::Visit{aliasKey, n});
+    n = *jump > n ? *jump : n + 1;
+  }
+  // Every number passed on the way is taken now, up to n itself; each alias passed learns how
+  // far that run of its own family reaches.
+  for (const AliasSearch::Visit& v : search.Visited) {
+    uint32_t end = PowerOfTen(DecimalDigits(v.Number));
+    *FindName(search.Taken, v.Alias) = n + 1 < end ? n + 1 : end;
+  }
+  *resume = n + 1;
+  DosName name;
+  std::memcpy(name.Text, alias, aliasLength);
+  name.Text[aliasLength] = '\0';
+  return name;
+}
+
 }  // namespace
 
 bool IsValidShortName(const char* name, size_t length) {
@@ -174,92 +276,34 @@ bool IsValidShortName(const char* name, size_t length) {
   return true;
 }
 
-void AssignDosNames(const char* const* names, const size_t* lengths, size_t count, DosName* out) {
-  std::vector<bool> valid(count);
-  // Every name taken, case-insensitively: the valid 8.3 names of the directory and each alias as
-  // it is given out. The value, when not 0, is a number M such that every alias of the same stem
-  // family and digit count from this one's number up to M - 1 is taken too: a search for a free
-  // number jumps there instead of trying each, so that stems whose shortened aliases meet (such
-  // as PROGRA~ and PROGRX~ from ~10 on) do not retry one another's numbers one by one.
-  NameMap taken = NewNameMap(count + 1);
-  for (size_t i = 0; i < count; ++i) {
-    valid[i] = IsValidShortName(names[i], lengths[i]);
-    if (!valid[i]) continue;
-    char upper[12];
-    for (size_t k = 0; k < lengths[i]; ++k) upper[k] = UpperAscii(names[i][k]);
-    NameKey key = KeyOf(upper, lengths[i]);
-    if (FindName(taken, key) == nullptr) InsertName(taken, key, 0);
+bool IsDosDeviceName(const char* name, size_t length) {
+  size_t base = 0;
+  while (base < length && name[base] != '.') ++base;
+  if (base != 3 && base != 4) return false;
+  char upper[4];
+  for (size_t k = 0; k < base; ++k) upper[k] = UpperAscii(name[k]);
+  if (base == 3) {
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+      if (std::memcmp(upper, device, 3) == 0) return true;
+    }
+    return false;
   }
-  // For each alias stem, the smallest N that may still be free: N below it were taken when it
-  // was stored, and nothing is ever untaken, so the search for a stem resumes there.
-  NameMap nextNumber = NewNameMap(64);
-  struct Visit {
-    NameKey Alias;
-    uint32_t Number;
-  };
-  std::vector<Visit> visited;
+  return (std::memcmp(upper, "COM", 3) == 0 || std::memcmp(upper, "LPT", 3) == 0) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+void AssignDosNames(const char* const* names, const size_t* lengths, size_t count, DosName* out) {
+  std::vector<bool> kept(count);
+  AliasSearch search{NewNameMap(count + 1), NewNameMap(64), {}};
+  // Every kept name is known before the first alias is chosen, so that no alias takes one.
+  for (size_t i = 0; i < count; ++i) kept[i] = Keep(search.Taken, names[i], lengths[i]);
   for (size_t i = 0; i < count; ++i) {
-    const char* name = names[i];
-    size_t length = lengths[i];
-    if (valid[i]) {
-      std::memcpy(out[i].Text, name, length);
-      out[i].Text[length] = '\0';
-      continue;
+    if (kept[i]) {
+      std::memcpy(out[i].Text, names[i], lengths[i]);
+      out[i].Text[lengths[i]] = '\0';
+    } else {
+      out[i] = NewAlias(search, StemOf(names[i], lengths[i]));
     }
-    size_t lastDot = length;
-    for (size_t k = 0; k < length; ++k) {
-      if (name[k] == '.') lastDot = k;
-    }
-    char base[6], ext[3];
-    size_t baseLength = 0, extLength = 0;
-    for (size_t k = 0; k < length; ++k) {
-      unsigned char c = static_cast<unsigned char>(name[k]);
-      if (c == '.' || c == ' ') continue;
-      char mapped = AllowedInShortName(c) ? UpperAscii(static_cast<char>(c)) : '_';
-      if (k < lastDot) {
-        if (baseLength < 6) base[baseLength++] = mapped;
-      } else if (extLength < 3) {
-        ext[extLength++] = mapped;
-      }
-    }
-    char stem[10];
-    std::memcpy(stem, base, baseLength);
-    stem[baseLength] = '.';
-    std::memcpy(stem + baseLength + 1, ext, extLength);
-    NameKey stemKey = KeyOf(stem, baseLength + 1 + extLength);
-    uint32_t* resume = FindName(nextNumber, stemKey);
-    if (resume == nullptr) {
-      InsertName(nextNumber, stemKey, 1);
-      resume = FindName(nextNumber, stemKey);
-    }
-    visited.clear();
-    uint32_t n = *resume;
-    char alias[24];
-    size_t aliasLength;
-    for (;;) {
-      aliasLength = MakeAlias(base, baseLength, ext, extLength, n, alias);
-      if (aliasLength > 12) {
-        ++n;
-        continue;
-      }
-      NameKey key = KeyOf(alias, aliasLength);
-      uint32_t* jump = FindName(taken, key);
-      if (jump == nullptr) {
-        InsertName(taken, key, 0);
-        break;
-      }
-      visited.push_back(Visit{key, n});
-      n = *jump > n ? *jump : n + 1;
-    }
-    // Every number passed on the way is taken now, up to n itself; each alias passed learns
-    // how far that run of its own family reaches.
-    for (const Visit& v : visited) {
-      uint32_t end = PowerOfTen(DecimalDigits(v.Number));
-      *FindName(taken, v.Alias) = n + 1 < end ? n + 1 : end;
-    }
-    *resume = n + 1;
-    std::memcpy(out[i].Text, alias, aliasLength);
-    out[i].Text[aliasLength] = '\0';
   }
 }
 

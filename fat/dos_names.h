@@ -29,10 +29,16 @@ struct DosName {
 // above 127.
 bool IsValidShortName(const char* name, size_t length);
 
+// True when the base of `name` (what comes before its first dot) is a DOS device name, in any
+// case: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9. DOS opens the device for such a name,
+// with or without an extension, so no file can have it.
+bool IsDosDeviceName(const char* name, size_t length);
+
 // Gives each of `count` host names of one directory, listed in the directory's order, its DOS
-// name in out[i]: a valid 8.3 name unchanged (case kept); any other the alias BASE~N.EXT with the
-// smallest N from 1 not taken case-insensitively by a valid 8.3 name of the directory or by an
-// earlier alias. Linear in the number of names.
+// name in out[i]. A valid 8.3 name keeps its form (case kept) unless it is a device name or a
+// name kept before it is the same upper-cased, for FAT holds one file of a name whatever its
+// case. Any other name gets the alias BASE~N.EXT with the smallest N from 1 that no kept name
+// and no earlier alias has taken, case-insensitively. Linear in the number of names.
 void AssignDosNames(const char* const* names, const size_t* lengths, size_t count, DosName* out);
 
 // True when the DOS wildcard `mask` matches `dosName`, case-insensitively: the mask's name and

@@ -114,19 +114,32 @@ void DriveSetting(const std::string& bytes) {
             "a preset without clusters");
   }
   DiskFreeSpace space{7, 7, 7, 7};
-  if (ParseGeometryTriple(text.c_str(), &space)) {
-    unsigned long values[3];
+  char clause[120] = "";
+  TripleReading reading = ParseGeometryTriple(text.c_str(), &space, clause, sizeof clause);
+  unsigned long long values[3] = {};
+  if (reading != TripleReading::NotATriple) {
     char tail;
-    Require(
-        std::sscanf(text.c_str(), "%lu,%lu,%lu%c", &values[0], &values[1], &values[2], &tail) == 3,
-        "a triple that is no triple");
+    Require(std::sscanf(text.c_str(), "%llu,%llu,%llu%c", &values[0], &values[1], &values[2],
+                        &tail) == 3,
+            "a triple that is no triple");
     Require(text.find_first_not_of("0123456789,") == std::string::npos, "a sign or blank taken");
+  }
+  if (reading == TripleReading::Valid) {
     Require(values[0] == space.SectorsPerCluster && values[1] == space.BytesPerSector &&
                 values[2] == space.TotalClusters,
             "a triple read wrongly");
-    for (unsigned long v : values) Require(v >= 1 && v <= 65535, "a triple value out of range");
+    for (unsigned long long v : values)
+      Require(v >= 1 && v <= 65535, "a triple value out of range");
+    Require(values[0] * values[1] <= 65535, "a cluster of more than 65535 bytes taken");
   } else {
     Require(space.SectorsPerCluster == 7 && space.TotalClusters == 7, "a refused triple written");
+    Require(reading == TripleReading::NotATriple || clause[0] != '\0',
+            "a refused triple without a reason");
+  }
+  if (reading == TripleReading::OutOfRange) {
+    bool outside = values[0] * values[1] > 65535;
+    for (unsigned long long v : values) outside = outside || v == 0 || v > 65535;
+    Require(outside, "a floppy's triple refused");
   }
 
   // The same bytes as a boot sector, with a reason buffer of a size they choose.
@@ -190,16 +203,29 @@ void NamesAndMask(const std::string& bytes) {
   std::vector<DosName> dos(names.size());
   AssignDosNames(pointers.data(), lengths.data(), names.size(), dos.data());
 
-  std::set<std::string> taken;
-  for (const std::string& n : names) {
-    if (IsValidShortName(n.data(), n.size())) taken.insert(Upper(n));
+  // A valid 8.3 name is kept unless a device has it or a name kept before it is the same
+  // upper-cased.
+  std::set<std::string> devices = {"CON", "PRN", "AUX", "NUL"};
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    devices.insert(std::string("COM") + digit);
+    devices.insert(std::string("LPT") + digit);
   }
-  std::set<std::string> aliases;
+  std::set<std::string> taken;
+  std::vector<bool> kept(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& n = names[i];
+    bool device = devices.count(Upper(n.substr(0, n.find('.')))) > 0;
+    Require(IsDosDeviceName(n.data(), n.size()) == device, "a device name mistaken");
+    kept[i] = IsValidShortName(n.data(), n.size()) && !device && taken.insert(Upper(n)).second;
+  }
+  std::set<std::string> aliases, given;
   for (size_t i = 0; i < names.size(); ++i) {
     const char* d = dos[i].Text;
     size_t length = strnlen(d, sizeof dos[i].Text);
     Require(length >= 1 && length <= 12, "a DOS name of more than 12 characters");
-    if (IsValidShortName(names[i].data(), names[i].size())) {
+    Require(!IsDosDeviceName(d, length), "a DOS name that is a device's");
+    Require(given.insert(Upper(d)).second, "two DOS names alike");
+    if (kept[i]) {
       Require(names[i] == d, "a valid 8.3 name not kept");
     } else {
       Require(IsValidShortName(d, length), "an alias that is no 8.3 name");

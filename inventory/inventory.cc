@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -37,15 +38,142 @@ uint64_t Mix(uint64_t digest, const SearchRec& rec, uint64_t clusters) {
            path);
 }
 
+// One pass of a scan over its search. The search also yields the hidden entries and the
+// directories, so that the pass can count what it leaves out.
+struct Pass {
+  char* Spec;
+  const char* Path;
+  uint8_t Attr;
+  SearchRec Rec;
+};
+
+[[noreturn]] void DirectoryUnreadable(uint16_t number, const char* path) {
+  const char* why = "access is denied";
+  const char* fix = "give read and search permission on it, or run as a user who has them";
+  if (number == TooManyOpenFiles) {
+    why = "too many files are open";
+    fix = "close files of other programs, or raise the limit of open files (ulimit -n)";
+  } else if (number == GeneralFailure) {
+    why = "the device reports an input/output error";
+    fix = "check the disk and the drive, or copy the files to a sound disk first";
+  }
+  RunError(number, Site::DirectoryUnreadable, "cannot read directory '%s': %s; %s", path, why, fix);
+}
+
+// The pass's current entry when the scan counts it; otherwise it notes what it left out.
+bool Counted(Pass& pass, ScanReport* met) {
+  const SearchRec& rec = pass.Rec;
+  uint8_t unwanted = rec.Attr & static_cast<uint8_t>(~pass.Attr);
+  if ((unwanted & DirectoryAttr) != 0) {
+    ++met->Subdirectories;
+  } else if ((unwanted & HiddenAttr) != 0) {
+    if (rec.Size > 0) ++met->HiddenFiles;
+  }
+  return unwanted == 0 && rec.Size > 0;
+}
+
+// Moves to the pass's next counted entry; false after the last.
+bool Next(Pass& pass, ScanReport* met) {
+  while (FindNext(&pass.Rec)) {
+    if (Counted(pass, met)) return true;
+  }
+  return false;
+}
+
+// Starts the pass: its first counted entry, or false. A directory that exists and cannot be read
+// ends the run.
+bool First(Pass& pass, ScanReport* met) {
+  uint16_t result = FindFirst(pass.Spec, pass.Attr | HiddenAttr | DirectoryAttr, &pass.Rec);
+  if (result == PathNotFound) met->NoDirectory = true;
+  if (result == PathNotFound || result == NoMoreFiles) return false;
+  if (result != SearchFound) DirectoryUnreadable(result, pass.Path);
+  return Counted(pass, met) || Next(pass, met);
+}
+
+// The files too large for a floppy: how many, and the first NamedLargeFiles of them.
+struct LargeFiles {
+  uint32_t Count = 0;
+  std::string FirstPath;
+  uint64_t FirstClusters = 0;
+  std::string Listed;  // 'name' (clusters), ... of the named ones
+};
+
+void NoteLargeFile(LargeFiles* large, const SearchRec& rec, uint64_t clusters) {
+  if (large->Count++ >= NamedLargeFiles) return;
+  if (large->Count == 1) {
+    large->FirstPath = rec.HostPath;
+    large->FirstClusters = clusters;
+  }
+  char number[32];
+  std::snprintf(number, sizeof number, "' (%llu)", static_cast<unsigned long long>(clusters));
+  large->Listed.append(large->Count == 1 ? "'" : ", '").append(rec.HostName).append(number);
+}
+
+[[noreturn]] void FilesTooLarge(const LargeFiles& large, const char* path, uint16_t clusterSize,
+                                uint16_t maxClusters) {
+  if (large.Count == 1) {
+    RunError(CheckFailed, Site::FileTooLarge,
+             "file '%s' needs %llu clusters of %u bytes, more than the %u a floppy holds; leave "
+             "it out, or split it",
+             large.FirstPath.c_str(), static_cast<unsigned long long>(large.FirstClusters),
+             static_cast<unsigned>(clusterSize), static_cast<unsigned>(maxClusters));
+  }
+  char rest[48] = "";
+  if (large.Count > NamedLargeFiles) {
+    std::snprintf(rest, sizeof rest, " and %u more", large.Count - NamedLargeFiles);
+  }
+  RunError(CheckFailed, Site::FileTooLarge,
+           "%u files in '%s' need more clusters of %u bytes than the %u a floppy holds: %s%s; "
+           "leave them out, or split them",
+           large.Count, path, static_cast<unsigned>(clusterSize),
+           static_cast<unsigned>(maxClusters), large.Listed.c_str(), rest);
+}
+
+// The second pass: the tables, sized by the first pass's `count`, which must meet the same
+// entries again (its `digest`).
+void FillTables(Pass& pass, uint32_t count, uint64_t digest, NameTable** names,
+                CountedArray** sizes, uint16_t clusterSize, uint16_t maxClusters) {
+  uint32_t limit = sizes != nullptr ? MaxArrayCount(WordKind) : UINT16_MAX;
+  if (count > limit) {
+    RunError(CheckFailed, Site::TooManyFiles,
+             "'%s' holds %u matching files, more than the %u one run can take; narrow the mask, "
+             "or split the directory",
+             pass.Path, static_cast<unsigned>(count), static_cast<unsigned>(limit));
+  }
+  NameTable* nameTable = nullptr;
+  CountedArray* sizeTable = nullptr;
+  if (names != nullptr) *names = nameTable = NewNameTable(static_cast<uint16_t>(count));
+  if (sizes != nullptr) *sizes = sizeTable = NewArray(WordKind, static_cast<uint16_t>(count));
+
+  uint32_t k = 1;
+  uint64_t again = 14695981039346656037ull;
+  ScanReport met{};
+  for (bool found = First(pass, &met); found; found = Next(pass, &met)) {
+    const SearchRec& rec = pass.Rec;
+    uint64_t c = ClustersOf(rec, clusterSize);
+    if (k > count || c > maxClusters) DirectoryChanged(pass.Path);
+    if (sizeTable != nullptr) Words(sizeTable)[k] = static_cast<uint16_t>(c);
+    if (nameTable != nullptr) {
+      std::memcpy(NameSlot(nameTable, static_cast<uint16_t>(k)), rec.Name, std::strlen(rec.Name));
+    }
+    ++k;
+    again = Mix(again, rec, c);
+  }
+  if (k - 1 != count || again != digest) DirectoryChanged(pass.Path);
+}
+
 }  // namespace
 
-SearchSpecText SearchSpec(const char* path, const char* mask) {
-  SearchSpecText spec;
+char* NewSearchSpec(const char* path, const char* mask) {
   size_t pathLength = std::strlen(path);
+  size_t maskLength = std::strlen(mask);
   bool separated = path[pathLength - 1] == '/' || path[pathLength - 1] == '\\';
-  std::snprintf(spec.Text, sizeof spec.Text, "%s%s%s", path, separated ? "" : "\\", mask);
+  auto* spec = static_cast<char*>(AllocateBlock(pathLength + 1 + maskLength + 1));
+  std::snprintf(spec, pathLength + 1 + maskLength + 1, "%s%s%s", path, separated ? "" : "\\", mask);
   return spec;
 }
+
+void FreeSearchSpec(char* spec) { ReleaseBlock(spec); }
 
 NameTable* NewNameTable(uint16_t n) {
   uint32_t size = static_cast<uint32_t>(n) * NameSlotSize + 2;
@@ -58,59 +186,34 @@ NameTable* NewNameTable(uint16_t n) {
 void FreeNameTable(NameTable* t) { ReleaseBlock(t); }
 
 int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, const char* mask,
-                  uint8_t attr, uint16_t clusterSize, uint16_t maxClusters) {
+                  uint8_t attr, uint16_t clusterSize, uint16_t maxClusters, ScanReport* report) {
   if (path[0] == '\0') {
     RunError(CheckFailed, Site::EmptyPath,
              "the directory to scan is named by an empty path; name a directory");
   }
-  const SearchSpecText spec = SearchSpec(path, mask);
-
+  Pass pass{NewSearchSpec(path, mask), path, attr, {}};
+  ScanReport met{};
   uint32_t count = 0;
   int64_t total = 0;
   uint64_t digest = 14695981039346656037ull;
-  SearchRec rec;
-  for (bool found = FindFirst(spec.Text, attr, &rec); found; found = FindNext(&rec)) {
-    if (rec.Size == 0) continue;
-    uint64_t c = ClustersOf(rec, clusterSize);
+  LargeFiles large;
+  for (bool found = First(pass, &met); found; found = Next(pass, &met)) {
+    uint64_t c = ClustersOf(pass.Rec, clusterSize);
     if (c > maxClusters) {
-      RunError(CheckFailed, Site::FileTooLarge,
-               "file '%s' needs %llu clusters of %u bytes, more than the %u a floppy holds; leave "
-               "it out, or split it",
-               rec.HostPath, static_cast<unsigned long long>(c), static_cast<unsigned>(clusterSize),
-               static_cast<unsigned>(maxClusters));
+      NoteLargeFile(&large, pass.Rec, c);
+      continue;
     }
     total += static_cast<int64_t>(c);
     ++count;
-    digest = Mix(digest, rec, c);
+    digest = Mix(digest, pass.Rec, c);
   }
+  if (large.Count > 0) FilesTooLarge(large, path, clusterSize, maxClusters);
+  met.Files = count;
+  if (report != nullptr) *report = met;
   int32_t result = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
-  if (names == nullptr && sizes == nullptr) return result;
-
-  uint32_t limit = sizes != nullptr ? MaxArrayCount(WordKind) : UINT16_MAX;
-  if (count > limit) {
-    RunError(CheckFailed, Site::TooManyFiles,
-             "'%s' holds %u matching files, more than the %u one run can take; narrow the mask, "
-             "or split the directory",
-             path, static_cast<unsigned>(count), static_cast<unsigned>(limit));
+  if (names != nullptr || sizes != nullptr) {
+    FillTables(pass, count, digest, names, sizes, clusterSize, maxClusters);
   }
-  NameTable* nameTable = nullptr;
-  CountedArray* sizeTable = nullptr;
-  if (names != nullptr) *names = nameTable = NewNameTable(static_cast<uint16_t>(count));
-  if (sizes != nullptr) *sizes = sizeTable = NewArray(WordKind, static_cast<uint16_t>(count));
-
-  uint32_t k = 1;
-  uint64_t again = 14695981039346656037ull;
-  for (bool found = FindFirst(spec.Text, attr, &rec); found; found = FindNext(&rec)) {
-    if (rec.Size == 0) continue;
-    uint64_t c = ClustersOf(rec, clusterSize);
-    if (k > count || c > maxClusters) DirectoryChanged(path);
-    if (sizeTable != nullptr) Words(sizeTable)[k] = static_cast<uint16_t>(c);
-    if (nameTable != nullptr) {
-      std::memcpy(NameSlot(nameTable, static_cast<uint16_t>(k)), rec.Name, std::strlen(rec.Name));
-    }
-    ++k;
-    again = Mix(again, rec, c);
-  }
-  if (k - 1 != count || again != digest) DirectoryChanged(path);
+  FreeSearchSpec(pass.Spec);
   return result;
 }

@@ -38,23 +38,33 @@ inline uint64_t ClustersOfBytes(uint64_t bytes, uint16_t clusterSize) {
   return (bytes + clusterSize - 1) / clusterSize;
 }
 
-inline constexpr size_t MaxSpecLength = 128;
+// What a scan of `path` for `mask` hands the directory search, whole: path, a "\" unless path
+// ends in "/" or "\", and mask. Returns a new text owned by the caller; release it with
+// FreeSearchSpec. REQUIRES: path is not empty; nothing checks this.
+char* NewSearchSpec(const char* path, const char* mask);
+void FreeSearchSpec(char* spec);
 
-struct SearchSpecText {
-  char Text[MaxSpecLength + 1];
+// The files a scan left out as too large that its run-time error names; the rest it counts.
+inline constexpr uint32_t NamedLargeFiles = 10;
+
+// What a scan met besides the files it counts, for the planners' notices.
+struct ScanReport {
+  bool NoDirectory;         // the path names no directory: it does not exist, or is a file
+  uint32_t Files;           // the matching nonempty files counted
+  uint32_t Subdirectories;  // matching directories left out (hidden ones among them)
+  uint32_t HiddenFiles;     // matching hidden files left out (names beginning with ".")
 };
-
-// What a scan of `path` for `mask` hands the directory search: path, a "\" unless path ends in
-// "/" or "\", and mask, cut to its first MaxSpecLength characters.
-// REQUIRES: path is not empty; nothing checks this.
-SearchSpecText SearchSpec(const char* path, const char* mask);
 
 // Searches `path` for the entries matching `mask` and returns the total clusters of the matching
 // nonempty files (saturated at the largest signed 32-bit value). When `names` or `sizes` is given
 // it receives a new table owned by the caller (FreeNameTable, FreeArray); the variable's old
-// contents are overwritten, not released. Without tables the directory is searched once.
-// Ends the run with run-time error 201 for an empty path, a file of more than maxClusters
-// clusters, more files than a table can hold, or a directory that changed between the two
-// passes; with 200 when clusterSize is 0 and a nonempty file is met.
+// contents are overwritten, not released. Without tables the directory is searched once. When
+// `report` is given it is filled.
+// A path that names no directory holds no files. Ends the run with run-time error 201 for an
+// empty path, files of more than maxClusters clusters (naming the first NamedLargeFiles of
+// them), more files than a table can hold, or a directory that changed between the two passes;
+// with 200 when clusterSize is 0 and a nonempty file is met; with 4, 5 or 162 for a directory
+// that exists and cannot be read.
 int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, const char* mask,
-                  uint8_t attr, uint16_t clusterSize, uint16_t maxClusters);
+                  uint8_t attr, uint16_t clusterSize, uint16_t maxClusters,
+                  ScanReport* report = nullptr);

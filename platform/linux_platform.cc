@@ -1,5 +1,6 @@
 // The DOS services on Linux: run-time errors and the exit, heap blocks, the keyboard break, the
-// command line, the time of day, the disk free-space query and text files.
+// command line, the time of day, the drive queries (free space and drive parameters) and text
+// files.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -48,31 +49,6 @@ FatalRoutine TheFatalRoutine = nullptr;
 constexpr char OutOfMemorySentence[] =
     "out of memory: a block of working memory cannot be had; free memory or raise the memory "
     "limit of the process";
-
-uint16_t DosErrorFor(int hostError) {
-  switch (hostError) {
-    case ENOENT:
-    case ENOTDIR:
-      return PathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return AccessDenied;
-    case EROFS:
-      return CriticalErrorBase;  // write-protected
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return DiskWriteFault;
-    case EIO:
-      return GeneralFailure;
-    default:
-      return AccessDenied;
-  }
-}
 
 void HoldError(TextFile* file, int hostError, const char* action) {
   if (file->HeldError != 0) return;
@@ -134,6 +110,13 @@ void OnBreak(int) {
 
 void OnNewFailure() { Fatal(HeapOverflow, Site::OutOfMemory, OutOfMemorySentence); }
 
+// One line on standard error: the program's name, ": ", the sentence and a line feed. No heap.
+void WriteSentence(const char* sentence) {
+  char line[MaxSentenceLength + 64];
+  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
+  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+}
+
 // No heap here: this may be the report of a heap that has run out.
 [[noreturn]] void PlatformFatal(uint16_t number, Site site, const char* sentence) {
   if (!InFatal) {
@@ -145,9 +128,7 @@ void OnNewFailure() { Fatal(HeapOverflow, Site::OutOfMemory, OutOfMemorySentence
   int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
                              static_cast<unsigned>(number), location >> 16, location & 0xFFFF);
   WriteAllBytes(STDOUT_FILENO, message, static_cast<size_t>(length));
-  char line[1024 + 64];
-  std::snprintf(line, sizeof line, "%s: %s\n", TheProgramName, sentence);
-  WriteAllBytes(STDERR_FILENO, line, std::strlen(line));
+  WriteSentence(sentence);
   _exit(number);
 }
 
@@ -166,7 +147,126 @@ bool TwoDigits(const char* p, int limit, uint8_t* value) {
   return true;
 }
 
+// What the disk in a drive shows: both drive queries answer from it.
+struct DriveAnswer {
+  DiskFreeSpace Space;
+  uint16_t RootEntries;  // 0 when the root has no fixed count, or none is known
+};
+
+bool CannotRead(DriveProblem* problem, const char* value, int error) {
+  std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which cannot be read: %s",
+                value, std::strerror(error));
+  return false;
+}
+
+// A disk image or a floppy device: its boot sector.
+bool QueryImage(const char* value, DriveAnswer* answer, DriveProblem* problem) {
+  int fd = open(value, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return CannotRead(problem, value, errno);
+  uint8_t sector[512];
+  ssize_t n = pread(fd, sector, sizeof sector, 0);
+  int readError = errno;
+  close(fd);
+  if (n < 0) return CannotRead(problem, value, readError);
+  char clause[100];
+  if (!GeometryFromBootSector(sector, static_cast<size_t>(n), &answer->Space, clause,
+                              sizeof clause)) {
+    std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which %.100s", value, clause);
+    return false;
+  }
+  answer->RootEntries = RootEntriesOfBootSector(sector);
+  return true;
+}
+
+// The directory where a floppy is mounted: its file system's blocks as clusters. Its root
+// directory's entries are not told.
+bool QueryDirectory(const char* value, DriveAnswer* answer, DriveProblem* problem) {
+  struct statvfs vfs;
+  if (statvfs(value, &vfs) != 0) {
+    std::snprintf(problem->Reason, sizeof problem->Reason,
+                  "'%.200s', whose file system cannot be queried: %s", value, std::strerror(errno));
+    return false;
+  }
+  unsigned long clusterBytes = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+  if (clusterBytes == 0 || clusterBytes % 512 != 0 || clusterBytes / 512 > 65535 ||
+      vfs.f_blocks == 0 || vfs.f_blocks > 65535) {
+    std::snprintf(problem->Reason, sizeof problem->Reason,
+                  "'%.200s', a medium of %llu clusters of %lu bytes, which is no floppy (1 to "
+                  "65535 clusters)",
+                  value, static_cast<unsigned long long>(vfs.f_blocks), clusterBytes);
+    return false;
+  }
+  answer->Space.SectorsPerCluster = static_cast<uint16_t>(clusterBytes / 512);
+  answer->Space.BytesPerSector = 512;
+  answer->Space.TotalClusters = static_cast<uint16_t>(vfs.f_blocks);
+  answer->Space.FreeClusters =
+      static_cast<uint16_t>(vfs.f_bavail > vfs.f_blocks ? vfs.f_blocks : vfs.f_bavail);
+  answer->RootEntries = 0;
+  return true;
+}
+
+// Reads the setting of drive 1 or 2: a preset, S,B,T, an image or device, or a directory.
+bool QueryDrive(uint16_t drive, DriveAnswer* answer, DriveProblem* problem) {
+  *answer = DriveAnswer{};
+  std::memset(problem, 0, sizeof *problem);
+  problem->CriticalError = 2;  // drive not ready
+  std::snprintf(problem->Setting, sizeof problem->Setting, "FLOPPACK_DRIVE_%c",
+                drive == 2 ? 'B' : 'A');
+  if (drive != 1 && drive != 2) {
+    std::snprintf(problem->Reason, sizeof problem->Reason, "drive %u does not exist", drive);
+    return false;
+  }
+  const char* value = std::getenv(problem->Setting);
+  if (value == nullptr || value[0] == '\0') value = "1.44M";
+  if (const FloppyFormat* format = FindFloppyFormat(value)) {
+    *answer = DriveAnswer{FormatSpace(*format), format->RootEntries};
+    return true;
+  }
+  char clause[120];
+  switch (ParseGeometryTriple(value, &answer->Space, clause, sizeof clause)) {
+    case TripleReading::Valid:
+      return true;
+    case TripleReading::OutOfRange:
+      std::snprintf(problem->Reason, sizeof problem->Reason, "'%.100s', %s", value, clause);
+      return false;
+    case TripleReading::NotATriple:
+      break;
+  }
+  struct stat st;
+  if (stat(value, &st) != 0) return CannotRead(problem, value, errno);
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return QueryImage(value, answer, problem);
+  if (S_ISDIR(st.st_mode)) return QueryDirectory(value, answer, problem);
+  std::snprintf(problem->Reason, sizeof problem->Reason,
+                "'%.200s', which is neither a disk image, a floppy device nor a directory", value);
+  return false;
+}
+
 }  // namespace
+
+uint16_t DosErrorFor(int hostError) {
+  switch (hostError) {
+    case ENOENT:
+    case ENOTDIR:
+      return PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return AccessDenied;
+    case EROFS:
+      return CriticalErrorBase;  // write-protected
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DiskWriteFault;
+    case EIO:
+      return GeneralFailure;
+    default:
+      return AccessDenied;
+  }
+}
 
 void SetProgramName(const char* name) { TheProgramName = name; }
 const char* ProgramName() { return TheProgramName; }
@@ -178,12 +278,21 @@ void HostFileName(const char* name, char* out) {
 }
 
 void RunError(uint16_t number, Site site, const char* format, ...) {
-  char sentence[1024];
+  char sentence[MaxSentenceLength + 1];
   va_list args;
   va_start(args, format);
   std::vsnprintf(sentence, sizeof sentence, format, args);
   va_end(args);
   Fatal(number, site, sentence);
+}
+
+void Notice(const char* format, ...) {
+  char sentence[MaxSentenceLength + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(sentence, sizeof sentence, format, args);
+  va_end(args);
+  WriteSentence(sentence);
 }
 
 void Fatal(uint16_t number, Site site, const char* sentence) {
@@ -307,84 +416,19 @@ TimeOfDay GetTime() {
 
 bool GetDiskFreeSpace(uint16_t drive, DiskFreeSpace* space, DriveProblem* problem) {
   *space = DiskFreeSpace{0xFFFF, 0, 0, 0};
-  std::memset(problem, 0, sizeof *problem);
-  problem->CriticalError = 2;  // drive not ready
-  std::snprintf(problem->Setting, sizeof problem->Setting, "FLOPPACK_DRIVE_%c",
-                drive == 2 ? 'B' : 'A');
-  if (drive != 1 && drive != 2) {
-    std::snprintf(problem->Reason, sizeof problem->Reason, "drive %u does not exist", drive);
-    return false;
-  }
-  const char* value = std::getenv(problem->Setting);
-  if (value == nullptr || value[0] == '\0') value = "1.44M";
-  if (const FloppyFormat* format = FindFloppyFormat(value)) {
-    *space = FormatSpace(*format);
-    return true;
-  }
-  DiskFreeSpace answer{};
-  if (ParseGeometryTriple(value, &answer)) {
-    *space = answer;
-    return true;
-  }
-  struct stat st;
-  if (stat(value, &st) != 0) {
-    std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which cannot be read: %s",
-                  value, std::strerror(errno));
-    return false;
-  }
-  char clause[100];
-  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
-    int fd = open(value, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which cannot be read: %s",
-                    value, std::strerror(errno));
-      return false;
-    }
-    uint8_t sector[512];
-    ssize_t n = pread(fd, sector, sizeof sector, 0);
-    int readError = errno;
-    close(fd);
-    if (n < 0) {
-      std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which cannot be read: %s",
-                    value, std::strerror(readError));
-      return false;
-    }
-    if (!GeometryFromBootSector(sector, static_cast<size_t>(n), &answer, clause, sizeof clause)) {
-      std::snprintf(problem->Reason, sizeof problem->Reason, "'%.200s', which %.100s", value,
-                    clause);
-      return false;
-    }
-    *space = answer;
-    return true;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    struct statvfs vfs;
-    if (statvfs(value, &vfs) != 0) {
-      std::snprintf(problem->Reason, sizeof problem->Reason,
-                    "'%.200s', whose file system cannot be queried: %s", value,
-                    std::strerror(errno));
-      return false;
-    }
-    unsigned long clusterBytes = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
-    if (clusterBytes == 0 || clusterBytes % 512 != 0 || clusterBytes / 512 > 65535 ||
-        vfs.f_blocks == 0 || vfs.f_blocks > 65535) {
-      std::snprintf(problem->Reason, sizeof problem->Reason,
-                    "'%.200s', a medium of %llu clusters of %lu bytes, which is no floppy (1 to "
-                    "65535 clusters)",
-                    value, static_cast<unsigned long long>(vfs.f_blocks), clusterBytes);
-      return false;
-    }
-    answer.SectorsPerCluster = static_cast<uint16_t>(clusterBytes / 512);
-    answer.BytesPerSector = 512;
-    answer.TotalClusters = static_cast<uint16_t>(vfs.f_blocks);
-    answer.FreeClusters =
-        static_cast<uint16_t>(vfs.f_bavail > vfs.f_blocks ? vfs.f_blocks : vfs.f_bavail);
-    *space = answer;
-    return true;
-  }
-  std::snprintf(problem->Reason, sizeof problem->Reason,
-                "'%.200s', which is neither a disk image, a floppy device nor a directory", value);
-  return false;
+  DriveAnswer answer;
+  if (!QueryDrive(drive, &answer, problem)) return false;
+  *space = answer.Space;
+  return true;
+}
+
+bool GetDriveParameters(uint16_t drive, DriveParameters* parameters, DriveProblem* problem) {
+  *parameters = DriveParameters{};
+  DriveAnswer answer;
+  if (!QueryDrive(drive, &answer, problem)) return false;
+  *parameters = DriveParameters{answer.Space.BytesPerSector, answer.Space.SectorsPerCluster,
+                                answer.Space.TotalClusters, answer.RootEntries};
+  return true;
 }
 
 bool OpenTextForReading(TextFile* file, const char* name) {

@@ -2,6 +2,8 @@
 // the names, sorts them by their bytes, gives every name its DOS name, and examines (one stat
 // each) only the entries whose DOS name matches the mask. No handle stays open between calls.
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,14 +23,7 @@ struct Found {
   size_t NameOffset;  // into Names
   DosName Dos;
   uint64_t Size;
-};
-
-struct SearchState {
-  std::string Directory;  // as given, "" for the current directory
-  std::vector<char> Names;
-  std::vector<Found> Entries;
-  size_t Next = 0;
-  std::string Path;
+  uint8_t Attr;
 };
 
 // A name's first 8 bytes as a big-endian number, zero past its end: comparing two keys compares
@@ -37,6 +32,14 @@ struct SortEntry {
   uint64_t Key;
   size_t Offset;  // into Names
   size_t Length;
+};
+
+struct SearchState {
+  std::string Directory;  // as given, "" for the current directory
+  std::vector<char> Names;
+  std::vector<Found> Entries;
+  size_t Next = 0;
+  std::string Path;
 };
 
 uint64_t PrefixKey(const char* name, size_t length) {
@@ -51,43 +54,57 @@ void Present(SearchState* state, SearchRec* rec) {
   const Found& found = state->Entries[state->Next];
   std::memcpy(rec->Name, found.Dos.Text, sizeof rec->Name);
   rec->Size = found.Size;
+  rec->Attr = found.Attr;
   rec->HostName = state->Names.data() + found.NameOffset;
   state->Path.assign(state->Directory).append(rec->HostName);
   rec->HostPath = state->Path.c_str();
 }
 
-}  // namespace
+// Why a directory cannot be searched: one that is not there (or whose path is no path) has no
+// files; one that is there and cannot be read is a failure of its own.
+uint16_t SearchError(int hostError) {
+  switch (hostError) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return PathNotFound;
+    default:
+      return DosErrorFor(hostError);
+  }
+}
 
-void SetSearchHook(SearchHook hook) { TheSearchHook = hook; }
-
-bool FindFirst(const char* spec, uint8_t attr, SearchRec* rec) {
-  std::memset(rec, 0, sizeof *rec);
-  std::string path(spec);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string mask = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (TheSearchHook != nullptr) TheSearchHook(directory.c_str());
-
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
-  auto* state = new SearchState;
-  state->Directory = directory;
-  std::vector<SortEntry> order;
-  while (struct dirent* entry = readdir(dir)) {
+// Reads every name of the directory into the state, and into `order` in byte order.
+uint16_t ListNames(DIR* dir, SearchState* state, std::vector<SortEntry>* order) {
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) return DosErrorFor(errno);
+      break;
+    }
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     size_t length = std::strlen(name);
-    order.push_back(SortEntry{PrefixKey(name, length), state->Names.size(), length});
+    order->push_back(SortEntry{PrefixKey(name, length), state->Names.size(), length});
     state->Names.insert(state->Names.end(), name, name + length + 1);
   }
   const char* base = state->Names.data();
-  std::sort(order.begin(), order.end(), [base](const SortEntry& a, const SortEntry& b) {
+  std::sort(order->begin(), order->end(), [base](const SortEntry& a, const SortEntry& b) {
     if (a.Key != b.Key) return a.Key < b.Key;
-    // The same first 8 bytes: both names go on (a name that ended there would be the other).
+    // The same first 8 bytes: both names go on (a name that ended there would be the
+    // other).
     return (a.Key & 0xFF) != 0 && std::strcmp(base + a.Offset + 8, base + b.Offset + 8) < 0;
   });
+  return SearchFound;
+}
 
+// Gives every name its DOS name and keeps, one stat each, the entries that match the mask and
+// the attributes. An entry that vanished, or a link whose target cannot be reached, is skipped;
+// an entry the directory does not let be examined fails the search.
+uint16_t Examine(DIR* dir, const std::vector<SortEntry>& order, const char* mask, uint8_t attr,
+                 SearchState* state) {
+  const char* base = state->Names.data();
   std::vector<const char*> names(order.size());
   std::vector<size_t> lengths(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
@@ -98,28 +115,60 @@ bool FindFirst(const char* spec, uint8_t attr, SearchRec* rec) {
   AssignDosNames(names.data(), lengths.data(), names.size(), dosNames.data());
 
   for (size_t i = 0; i < order.size(); ++i) {
-    if (names[i][0] == '.' && (attr & 0x02) == 0) continue;
-    if (!MatchesMask(mask.c_str(), dosNames[i].Text)) continue;
+    uint8_t hidden = names[i][0] == '.' ? HiddenAttr : 0;
+    if (hidden != 0 && (attr & HiddenAttr) == 0) continue;
+    if (!MatchesMask(mask, dosNames[i].Text)) continue;
     struct stat st;
-    if (fstatat(dirfd(dir), names[i], &st, 0) != 0) continue;
+    if (fstatat(dirfd(dir), names[i], &st, 0) != 0) {
+      if (errno != ENOENT && fstatat(dirfd(dir), names[i], &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+          errno != ENOENT) {
+        return DosErrorFor(errno);
+      }
+      continue;
+    }
     if (S_ISREG(st.st_mode)) {
       // The Log being written: its size is not known until the run ends, and a file still
       // open shows 0 bytes in its DOS directory entry.
       uint64_t size =
           IsOpenOutputFile(st.st_dev, st.st_ino) ? 0 : static_cast<uint64_t>(st.st_size);
-      state->Entries.push_back(Found{order[i].Offset, dosNames[i], size});
-    } else if (S_ISDIR(st.st_mode) && (attr & 0x10) != 0) {
-      state->Entries.push_back(Found{order[i].Offset, dosNames[i], 0});
+      state->Entries.push_back(Found{order[i].Offset, dosNames[i], size, hidden});
+    } else if (S_ISDIR(st.st_mode) && (attr & DirectoryAttr) != 0) {
+      state->Entries.push_back(
+          Found{order[i].Offset, dosNames[i], 0, static_cast<uint8_t>(hidden | DirectoryAttr)});
     }
   }
+  return SearchFound;
+}
+
+}  // namespace
+
+void SetSearchHook(SearchHook hook) { TheSearchHook = hook; }
+
+uint16_t FindFirst(const char* spec, uint8_t attr, SearchRec* rec) {
+  std::memset(rec, 0, sizeof *rec);
+  std::string path(spec);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string mask = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (TheSearchHook != nullptr) TheSearchHook(directory.c_str());
+
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return SearchError(errno);
+  auto* state = new SearchState;
+  state->Directory = directory;
+  std::vector<SortEntry> order;
+  uint16_t result = ListNames(dir, state, &order);
+  if (result == SearchFound) result = Examine(dir, order, mask.c_str(), attr, state);
   closedir(dir);
-  if (state->Entries.empty()) {
+  if (result == SearchFound && state->Entries.empty()) result = NoMoreFiles;
+  if (result != SearchFound) {
     delete state;
-    return false;
+    return result;
   }
   rec->State = state;
   Present(state, rec);
-  return true;
+  return SearchFound;
 }
 
 bool FindNext(SearchRec* rec) {

@@ -1,6 +1,7 @@
 // The operating-system services the system relies on, in the shape DOS offered them: run-time
 // errors and the exit, heap blocks, the keyboard break, the command line, the time of day, the
-// disk free-space query, text files with held output errors, and the directory search.
+// drive queries (free space and drive parameters), text files with held output errors, notices
+// on standard error, and the directory search.
 // This header is the contract; one implementation for the host is chosen at build time.
 // Nothing outside platform/ includes a host header or knows which host it runs on.
 #pragma once
@@ -46,6 +47,7 @@ enum class Site : uint32_t {
   TooManyFiles = 0x00020003,
   ClusterSizeZero = 0x00020004,
   DirectoryChanged = 0x00020005,
+  DirectoryUnreadable = 0x00020006,
   // 0003: counted arrays
   ArrayTooLarge = 0x00030001,
   UnsortableKind = 0x00030002,
@@ -73,6 +75,9 @@ enum class Site : uint32_t {
 void SetProgramName(const char* name);
 const char* ProgramName();
 
+// The longest sentence of a run-time error or a notice; a longer one is cut.
+inline constexpr size_t MaxSentenceLength = 8191;
+
 // Ends the run at once with run-time error `number`: the printf-style text, which says what
 // failed and how to fix it, goes to Fatal as its sentence. Never returns.
 [[noreturn]] void RunError(uint16_t number, Site site, const char* format, ...)
@@ -93,6 +98,11 @@ void SetFatalRoutine(FatalRoutine routine);
 
 // Ends a complete run: closes whatever output is still open and exits with `status`.
 [[noreturn]] void ExitProgram(int status);
+
+// A notice: the program's name, ": ", the printf-style sentence (what it noticed, then what to
+// do about it) and a line feed, one line on standard error. The run goes on; neither the Log nor
+// standard output nor the exit status learns of it.
+void Notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes text to standard output as it stands (for the usage and version texts, not the Log).
 void WriteStandardOutput(const char* text);
@@ -148,7 +158,10 @@ struct TimeOfDay {
 TimeOfDay GetTime();
 
 // ---------------------------------------------------------------------------------------------
-// Disk free-space query for drive 1 (A:) or 2 (B:), from FLOPPACK_DRIVE_A / FLOPPACK_DRIVE_B.
+// Drive queries for drive 1 (A:) or 2 (B:), from FLOPPACK_DRIVE_A / FLOPPACK_DRIVE_B: a preset
+// (160K ... 2.88M), S,B,T, a FAT image or floppy device, or the directory where one is mounted.
+// S,B,T with a value of 0 or above 65535, or a cluster of more than 65535 bytes, is a drive that
+// is not ready; any other text that is not a preset is taken as a path.
 
 struct DiskFreeSpace {
   uint16_t SectorsPerCluster;  // 0xFFFF when the drive is invalid or not ready
@@ -168,6 +181,21 @@ struct DriveProblem {
 // space->SectorsPerCluster to 0xFFFF, fills `problem` and returns false. Reads only the setting of
 // the drive asked for.
 bool GetDiskFreeSpace(uint16_t drive, DiskFreeSpace* space, DriveProblem* problem);
+
+// The drive parameter block (DOS function 32h) of drive 1 or 2, from the same setting: the
+// geometry again, beside the entries of the root directory. A preset has its format's; an image
+// or a device its boot sector's (0 for FAT32, whose root has no fixed count); a mounted
+// directory or an S,B,T triple tells none (0).
+struct DriveParameters {
+  uint16_t BytesPerSector;
+  uint16_t SectorsPerCluster;
+  uint16_t TotalClusters;
+  uint16_t RootEntries;  // 0 when none is known
+};
+
+// Returns true and fills `parameters` when the drive shows a usable geometry; otherwise fills
+// `problem` as GetDiskFreeSpace does and returns false.
+bool GetDriveParameters(uint16_t drive, DriveParameters* parameters, DriveProblem* problem);
 
 // ---------------------------------------------------------------------------------------------
 // Text files. An empty name means standard input or standard output; a name is cut to 79
@@ -220,21 +248,33 @@ void CloseText(TextFile* file);
 // into directory and mask; entries come in the byte order of their names, the same on every pass.
 // Each entry is presented by its DOS name: a valid 8.3 name unchanged, any other a FAT-style
 // short alias (fat/dos_names.h). The mask is matched against the DOS name in the DOS manner.
-// Attribute 0x21 yields regular files (symbolic links followed); 0x02 adds hidden entries (names
-// beginning with "."), 0x10 adds directories. Entries that cannot be examined are skipped. The
-// file being written as the open output text file (the Log) is presented with size 0, as DOS
-// shows a file that is still open.
+// Attribute 0x21 yields regular files (symbolic links followed); HiddenAttr adds hidden entries
+// (names beginning with "."), DirectoryAttr adds directories. An entry that vanishes while it is
+// examined, or a link whose target cannot be reached, is skipped. The file being written as the
+// open output text file (the Log) is presented with size 0, as DOS shows a file that is still
+// open.
+
+inline constexpr uint8_t HiddenAttr = 0x02;
+inline constexpr uint8_t DirectoryAttr = 0x10;
 
 struct SearchRec {
   char Name[13];         // DOS name, NUL-terminated, at most 12 characters
-  uint64_t Size;         // the file's true size in bytes
+  uint64_t Size;         // the file's true size in bytes; 0 for a directory
+  uint8_t Attr;          // HiddenAttr and DirectoryAttr as they apply, 0 for a plain file
   const char* HostName;  // the entry's own name in its directory; valid until the next call
   const char* HostPath;  // directory path + host name; valid until the next call
   void* State;           // the search's own; released when the search reports a failure
 };
 
-// Starts a search; returns false when nothing matches (or the directory cannot be read).
-bool FindFirst(const char* spec, uint8_t attr, SearchRec* rec);
+// What FindFirst answers, as DOS's find-first does: SearchFound with the first entry in `rec`,
+// or why there is none: NoMoreFiles when the directory was read and nothing in it matches,
+// PathNotFound (3) when the directory does not exist or its path names no directory, or the
+// run-time error of a directory that exists and cannot be read: TooManyOpenFiles (4),
+// AccessDenied (5) or GeneralFailure (162, an I/O error). Nothing is left to release unless it
+// answers SearchFound.
+inline constexpr uint16_t SearchFound = 0;
+inline constexpr uint16_t NoMoreFiles = 18;
+uint16_t FindFirst(const char* spec, uint8_t attr, SearchRec* rec);
 // Next entry of the search; returns false, and releases the search, after the last one.
 bool FindNext(SearchRec* rec);
 

@@ -90,6 +90,7 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
     std::function<void(const std::string& d)> make;  // lays out directory d
     std::string mask;
     Report report;
+    std::string err{};  // the notices on standard error
   };
   const std::string name255 = std::string(251, 'a') + ".dat";
   const std::string other255 = std::string(251, 'a') + ".doc";
@@ -126,6 +127,22 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
        },
        "*.*",
        {{"LONGNA~1.TXT", 1}, {"longna~3.txt", 2}, {"LONGNA~2.TXT", 3}, {"LONGNA~4.TXT", 4}}},
+      {"one name in two cases, and device names, which FAT cannot hold",
+       [](const std::string& d) {
+         MakeSparseFile(d + "/README.TXT", 100);
+         MakeSparseFile(d + "/readme.txt", 600);
+         MakeSparseFile(d + "/Mail", 1100);
+         MakeSparseFile(d + "/mail", 1600);
+         MakeSparseFile(d + "/con.txt", 2100);
+         MakeSparseFile(d + "/AUX", 2600);
+       },
+       "*.*",
+       {{"README.TXT", 1},
+        {"README~1.TXT", 2},
+        {"Mail", 3},
+        {"MAIL~1", 4},
+        {"CON~1.TXT", 5},
+        {"AUX~1", 6}}},
       {"an alias picked by its mask",
        [](const std::string& d) {
          MakeSparseFile(d + "/longname1.txt", 1100);
@@ -141,7 +158,9 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
          MakeSparseFile(d + "/longname1.txt", 600);
        },
        "*.*",
-       {{"LONGNA~2.TXT", 2}}},
+       {{"LONGNA~2.TXT", 2}},
+       "floppack: MainPath 'D' holds 3 hidden files matching '*.*', which are left out; rename a "
+       "hidden file (a name beginning with '.') to plan it\n"},
       {"symbolic links: to a file followed, to a directory, dangling or looping skipped",
        [](const std::string& d) {
          MakeSparseFile(d + "/target.bin", 700);
@@ -152,7 +171,9 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
          ASSERT_EQ(symlink("loop", (d + "/loop").c_str()), 0);
        },
        "*.*",
-       {{"target.bin", 2}, {"tofile.txt", 2}}},
+       {{"target.bin", 2}, {"tofile.txt", 2}},
+       "floppack: MainPath 'D' holds 2 subdirectories matching '*.*', which are left out; plan a "
+       "subdirectory in a run of its own\n"},
       {"an unreadable subdirectory and an unreadable file",
        [](const std::string& d) {
          MakeSparseFile(d + "/locked/inner.bin", 100);
@@ -161,7 +182,9 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
          ASSERT_EQ(chmod((d + "/secret.txt").c_str(), 0), 0);  // only its size is needed
        },
        "*.*",
-       {{"secret.txt", 2}}},
+       {{"secret.txt", 2}},
+       "floppack: MainPath 'D' holds 1 subdirectory matching '*.*', which is left out; plan a "
+       "subdirectory in a run of its own\n"},
       {"a FIFO and a socket are neither opened nor listed",
        [](const std::string& d) {
          MakeSparseFile(d + "/a.txt", 100);
@@ -179,23 +202,23 @@ TEST(BadInput, EntriesOfTheScannedDirectory) {
     PlannerRun r = RunPlanner(dir.Path(), {"D", c.mask, "A"}, Drive);
     EXPECT_EQ(r.Result.Status, 0);
     EXPECT_EQ(r.Result.Out, "");
-    EXPECT_EQ(r.Result.Err, "");
+    EXPECT_EQ(r.Result.Err, c.err);
     EXPECT_EQ(SortFileLines(r.Log), OneFloppyLog("D", c.mask, c.report));
   }
 }
 
-TEST(BadInput, UnreadableOrMisnamedDirectoryHoldsNoFiles) {
+TEST(BadInput, MisnamedDirectoryHoldsNoFiles) {
+  // A directory that exists and cannot be read ends the run (failure_test); one that is not
+  // there holds no files, and a notice says so.
   TempDir dir;
   MakeSparseFile(dir / "plain.txt", 100);
-  MakeSparseFile(dir / "locked/a.txt", 100);
-  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
-  std::vector<std::string> paths = {"plain.txt", "nowhere"};
-  // Root reads a directory whatever its mode.
-  if (geteuid() != 0) paths.push_back("locked");
-  for (const std::string& path : paths) {
+  for (const std::string path : {"plain.txt", "nowhere", "plain.txt/sub", "nowhere/sub"}) {
     SCOPED_TRACE(path);
     PlannerRun r = RunPlanner(dir.Path(), {path, "*.*", "A"}, Drive);
     EXPECT_EQ(r.Result.Status, 0);
+    EXPECT_EQ(r.Result.Err, "floppack: MainPath '" + path +
+                                "' does not exist or is no directory, so nothing is planned from "
+                                "it; name the directory of the files to distribute\n");
     EXPECT_EQ(r.Log, OneFloppyLog(path, "*.*", {}));
   }
 }

@@ -16,7 +16,8 @@ std::vector<std::string> SearchOrder(const std::string& directory) {
   std::vector<std::string> found;
   SearchRec rec;
   std::string spec = directory + "/*.*";
-  for (bool more = FindFirst(spec.c_str(), 0x21, &rec); more; more = FindNext(&rec)) {
+  for (bool more = FindFirst(spec.c_str(), 0x21, &rec) == SearchFound; more;
+       more = FindNext(&rec)) {
     found.push_back(rec.HostName);
   }
   return found;

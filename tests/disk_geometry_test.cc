@@ -10,46 +10,10 @@
 
 namespace {
 
-// A boot sector with the BIOS parameter block given; every other byte 0 but the signature.
-struct Bpb {
-  uint16_t bytesPerSector = 512;
-  uint8_t sectorsPerCluster = 1;
-  uint16_t reserved = 1;
-  uint8_t fats = 2;
-  uint16_t rootEntries = 224;
-  uint16_t totalSectors16 = 2880;
-  uint8_t media = 0xF0;
-  uint16_t fatSectors16 = 9;
-  uint32_t totalSectors32 = 0;
-  uint32_t fatSectors32 = 0;
-};
+using Bpb = BiosParameters;
 
-std::vector<uint8_t> BootSector(const Bpb& b) {
-  std::vector<uint8_t> s(512, 0);
-  auto put16 = [&s](size_t at, uint16_t v) {
-    s[at] = static_cast<uint8_t>(v);
-    s[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, static_cast<uint16_t>(v));
-    put16(at + 2, static_cast<uint16_t>(v >> 16));
-  };
-  s[0] = 0xEB;
-  s[1] = 0x3C;
-  s[2] = 0x90;
-  put16(11, b.bytesPerSector);
-  s[13] = b.sectorsPerCluster;
-  put16(14, b.reserved);
-  s[16] = b.fats;
-  put16(17, b.rootEntries);
-  put16(19, b.totalSectors16);
-  s[21] = b.media;
-  put16(22, b.fatSectors16);
-  put32(32, b.totalSectors32);
-  put32(36, b.fatSectors32);
-  s[510] = 0x55;
-  s[511] = 0xAA;
-  return s;
+const uint8_t* Bytes(const std::string& sector) {
+  return reinterpret_cast<const uint8_t*>(sector.data());
 }
 
 TEST(DiskGeometry, PresetsFollowTheirBootSectorValues) {
@@ -71,15 +35,15 @@ TEST(DiskGeometry, PresetsFollowTheirBootSectorValues) {
     EXPECT_EQ(space.TotalClusters, clusters);
     // Its own boot sector reads back as the same geometry.
     Bpb b;
-    b.sectorsPerCluster = f->SectorsPerCluster;
-    b.rootEntries = f->RootEntries;
-    b.totalSectors16 = f->TotalSectors;
-    b.media = f->MediaDescriptor;
-    b.fatSectors16 = f->FatSectors;
-    std::vector<uint8_t> sector = BootSector(b);
+    b.SectorsPerCluster = f->SectorsPerCluster;
+    b.RootEntries = f->RootEntries;
+    b.TotalSectors16 = f->TotalSectors;
+    b.Media = f->MediaDescriptor;
+    b.FatSectors16 = f->FatSectors;
+    std::string sector = BootSector(b);
     DiskFreeSpace read{};
     char reason[128];
-    ASSERT_TRUE(GeometryFromBootSector(sector.data(), sector.size(), &read, reason, sizeof reason));
+    ASSERT_TRUE(GeometryFromBootSector(Bytes(sector), sector.size(), &read, reason, sizeof reason));
     EXPECT_EQ(read.TotalClusters, clusters);
     EXPECT_EQ(read.SectorsPerCluster * read.BytesPerSector, f->SectorsPerCluster * 512);
   }
@@ -94,37 +58,50 @@ TEST(DiskGeometry, PresetNamesIgnoreCase) {
 }
 
 TEST(DiskGeometry, GeometryTriples) {
+  using R = TripleReading;
   struct Case {
     const char* text;
-    bool valid;
+    TripleReading reading;
     uint16_t s, b, t;
+    const char* reason;  // for OutOfRange
   };
   const Case cases[] = {
-      {"2,512,713", true, 2, 512, 713},
-      {"1,1,1", true, 1, 1, 1},
-      {"65535,65535,65535", true, 65535, 65535, 65535},
-      {"0128,512,9", true, 128, 512, 9},
-      {"0,512,713", false, 0, 0, 0},
-      {"2,512,0", false, 0, 0, 0},
-      {"2,512,65536", false, 0, 0, 0},
-      {"2,512", false, 0, 0, 0},
-      {"2,512,713,1", false, 0, 0, 0},
-      {"2, 512,713", false, 0, 0, 0},
-      {"+2,512,713", false, 0, 0, 0},
-      {"2,512,713 ", false, 0, 0, 0},
-      {"", false, 0, 0, 0},
-      {"99999999999999999999,1,1", false, 0, 0, 0},
+      {"2,512,713", R::Valid, 2, 512, 713, ""},
+      {"1,1,1", R::Valid, 1, 1, 1, ""},
+      {"1,65535,65535", R::Valid, 1, 65535, 65535, ""},
+      {"127,512,9", R::Valid, 127, 512, 9, ""},
+      {"0128,256,9", R::Valid, 128, 256, 9, ""},
+      {"0,512,713", R::OutOfRange, 0, 0, 0, "whose sectors per cluster are 0, not 1 to 65535"},
+      {"2,0,713", R::OutOfRange, 0, 0, 0, "whose bytes per sector are 0, not 1 to 65535"},
+      {"2,512,0", R::OutOfRange, 0, 0, 0, "whose total clusters are 0, not 1 to 65535"},
+      {"2,512,65536", R::OutOfRange, 0, 0, 0,
+       "whose total clusters are more than 65535, not 1 to 65535"},
+      {"99999999999999999999,1,1", R::OutOfRange, 0, 0, 0,
+       "whose sectors per cluster are more than 65535"},
+      {"129,512,100", R::OutOfRange, 0, 0, 0,
+       "whose clusters of 129 sectors of 512 bytes hold 66048 bytes, more than 65535"},
+      {"128,512,713", R::OutOfRange, 0, 0, 0, "hold 65536 bytes, more than 65535"},
+      {"65535,65535,65535", R::OutOfRange, 0, 0, 0, "hold 4294836225 bytes"},
+      {"2,512", R::NotATriple, 0, 0, 0, ""},
+      {"2,512,713,1", R::NotATriple, 0, 0, 0, ""},
+      {"2, 512,713", R::NotATriple, 0, 0, 0, ""},
+      {"+2,512,713", R::NotATriple, 0, 0, 0, ""},
+      {"2,512,713 ", R::NotATriple, 0, 0, 0, ""},
+      {"2,,713", R::NotATriple, 0, 0, 0, ""},
+      {"", R::NotATriple, 0, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     DiskFreeSpace space{7, 7, 7, 7};
-    EXPECT_EQ(ParseGeometryTriple(c.text, &space), c.valid);
-    if (c.valid) {
+    char reason[120] = "";
+    EXPECT_EQ(ParseGeometryTriple(c.text, &space, reason, sizeof reason), c.reading);
+    if (c.reading == R::Valid) {
       EXPECT_EQ(space.SectorsPerCluster, c.s);
       EXPECT_EQ(space.BytesPerSector, c.b);
       EXPECT_EQ(space.TotalClusters, c.t);
     } else {
       EXPECT_EQ(space.SectorsPerCluster, 7);
+      EXPECT_NE(std::strstr(reason, c.reason), nullptr) << reason;
     }
   }
 }
@@ -139,35 +116,35 @@ TEST(DiskGeometry, BootSectorsOfOtherVolumes) {
     const char* reason;
   };
   Bpb fat16;  // a 32 MiB volume with 2 KiB clusters
-  fat16.sectorsPerCluster = 4;
-  fat16.reserved = 4;
-  fat16.rootEntries = 512;
-  fat16.totalSectors16 = 0;
-  fat16.totalSectors32 = 65536;
-  fat16.media = 0xF8;
-  fat16.fatSectors16 = 64;
+  fat16.SectorsPerCluster = 4;
+  fat16.Reserved = 4;
+  fat16.RootEntries = 512;
+  fat16.TotalSectors16 = 0;
+  fat16.TotalSectors32 = 65536;
+  fat16.Media = 0xF8;
+  fat16.FatSectors16 = 64;
   Bpb fat32 = fat16;  // 1 GiB in 8 KiB clusters: too many clusters for a floppy
-  fat32.sectorsPerCluster = 16;
-  fat32.reserved = 32;
-  fat32.rootEntries = 0;
-  fat32.totalSectors32 = 2097152;
-  fat32.fatSectors16 = 0;
-  fat32.fatSectors32 = 1024;
+  fat32.SectorsPerCluster = 16;
+  fat32.Reserved = 32;
+  fat32.RootEntries = 0;
+  fat32.TotalSectors32 = 2097152;
+  fat32.FatSectors16 = 0;
+  fat32.FatSectors32 = 1024;
   Bpb zero{};
-  zero.bytesPerSector = 0;
-  zero.sectorsPerCluster = 0;
-  zero.reserved = 0;
-  zero.fats = 0;
-  zero.rootEntries = 0;
-  zero.totalSectors16 = 0;
-  zero.media = 0;
-  zero.fatSectors16 = 0;
+  zero.BytesPerSector = 0;
+  zero.SectorsPerCluster = 0;
+  zero.Reserved = 0;
+  zero.Fats = 0;
+  zero.RootEntries = 0;
+  zero.TotalSectors16 = 0;
+  zero.Media = 0;
+  zero.FatSectors16 = 0;
   Bpb oddSectors;
-  oddSectors.bytesPerSector = 500;
+  oddSectors.BytesPerSector = 500;
   Bpb threeSectorsPerCluster;
-  threeSectorsPerCluster.sectorsPerCluster = 3;
+  threeSectorsPerCluster.SectorsPerCluster = 3;
   Bpb overhead;  // the FATs take the whole volume
-  overhead.fatSectors16 = 2000;
+  overhead.FatSectors16 = 2000;
   const Case cases[] = {
       {"FAT12 1.44M", Bpb{}, 512, true, 2847, ""},
       {"FAT16", fat16, 512, true, (65536 - 4 - 128 - 32) / 4, ""},
@@ -180,10 +157,10 @@ TEST(DiskGeometry, BootSectorsOfOtherVolumes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> sector = BootSector(c.bpb);
+    std::string sector = BootSector(c.bpb);
     DiskFreeSpace space{};
     char reason[128] = "";
-    EXPECT_EQ(GeometryFromBootSector(sector.data(), c.length, &space, reason, sizeof reason),
+    EXPECT_EQ(GeometryFromBootSector(Bytes(sector), c.length, &space, reason, sizeof reason),
               c.valid);
     if (c.valid) {
       EXPECT_EQ(space.TotalClusters, c.clusters);
@@ -205,26 +182,38 @@ class DriveSetting : public testing::Test {
 };
 
 TEST_F(DriveSetting, ValuesOfEveryForm) {
-  std::vector<uint8_t> image = BootSector(Bpb{});
+  std::string image = BootSector(Bpb{});
   image.resize(1474560);
-  WriteFile(dir / "disk.img", std::string(image.begin(), image.end()));
+  WriteFile(dir / "disk.img", image);
+  Bpb fat32;  // a small volume whose BIOS parameter block is FAT32's: no root entries
+  fat32.RootEntries = 0;
+  fat32.TotalSectors16 = 0;
+  fat32.TotalSectors32 = 4096;
+  fat32.FatSectors16 = 0;
+  fat32.FatSectors32 = 8;
+  WriteFile(dir / "fat32.img", BootSector(fat32));
   WriteFile(dir / "junk.img", std::string(4096, '\x5a'));
   struct Case {
     const char* what;
     std::string value;  // "" leaves the setting unset
     bool ready;
-    uint16_t clusterBytes, clusters;
+    uint16_t clusterBytes, clusters, rootEntries;
     const char* reason;
   };
   const Case cases[] = {
-      {"unset", "", true, 512, 2847, ""},
-      {"preset", "720k", true, 1024, 713, ""},
-      {"triple", "4,512,100", true, 2048, 100, ""},
-      {"image", dir / "disk.img", true, 512, 2847, ""},
-      {"junk image", dir / "junk.img", false, 0, 0, "no valid BIOS parameter block"},
-      {"missing path", dir / "nowhere", false, 0, 0, "cannot be read: No such file"},
-      {"triple out of range becomes a path", "0,512,713", false, 0, 0, "cannot be read"},
-      {"a large directory", dir.Path(), false, 0, 0, "which is no floppy"},
+      {"unset", "", true, 512, 2847, 224, ""},
+      {"preset", "720k", true, 1024, 713, 112, ""},
+      {"smallest preset", "160K", true, 512, 313, 64, ""},
+      {"triple", "4,512,100", true, 2048, 100, 0, ""},
+      {"image", dir / "disk.img", true, 512, 2847, 224, ""},
+      {"FAT32 image", dir / "fat32.img", true, 512, 4096 - 1 - 16, 0, ""},
+      {"junk image", dir / "junk.img", false, 0, 0, 0, "no valid BIOS parameter block"},
+      {"missing path", dir / "nowhere", false, 0, 0, 0, "cannot be read: No such file"},
+      {"a triple out of range is not ready", "0,512,713", false, 0, 0, 0,
+       "'0,512,713', whose sectors per cluster are 0, not 1 to 65535"},
+      {"a triple of too large clusters", "129,512,100", false, 0, 0, 0,
+       "hold 66048 bytes, more than 65535"},
+      {"a large directory", dir.Path(), false, 0, 0, 0, "which is no floppy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,14 +229,22 @@ TEST_F(DriveSetting, ValuesOfEveryForm) {
       GTEST_SKIP() << "the temporary directory lies on a file system small enough for a floppy";
     }
     EXPECT_EQ(ready, c.ready);
+    DriveParameters parameters{};
+    DriveProblem again{};
+    EXPECT_EQ(GetDriveParameters(1, &parameters, &again), ready);
     if (ready) {
       EXPECT_EQ(space.SectorsPerCluster * space.BytesPerSector, c.clusterBytes);
       EXPECT_EQ(space.TotalClusters, c.clusters);
+      EXPECT_EQ(parameters.SectorsPerCluster, space.SectorsPerCluster);
+      EXPECT_EQ(parameters.BytesPerSector, space.BytesPerSector);
+      EXPECT_EQ(parameters.TotalClusters, space.TotalClusters);
+      EXPECT_EQ(parameters.RootEntries, c.rootEntries);
     } else {
       EXPECT_EQ(space.SectorsPerCluster, 0xFFFF);
       EXPECT_EQ(problem.CriticalError, 2);
       EXPECT_STREQ(problem.Setting, "FLOPPACK_DRIVE_A");
       EXPECT_NE(std::strstr(problem.Reason, c.reason), nullptr) << problem.Reason;
+      EXPECT_STREQ(again.Reason, problem.Reason);
     }
   }
 }

@@ -2,7 +2,8 @@
 // some thirteen thousand names whose aliases collide in every way the rules allow (one stem past
 // ten thousand aliases, two stems whose shortened aliases meet, valid 8.3 names that hold
 // aliases already), against a fingerprint recorded with the code as it stood before any work on
-// its speed (commit fe4859a).
+// its speed (commit fe4859a); and names that FAT cannot hold side by side, in two cases or
+// named like devices, among aliases of one family.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -96,6 +97,55 @@ TEST(AssignDosNames, ACollidingDirectoryGetsTheRecordedNames) {
     for (char& c : upper) c = UpperAscii(c);
     EXPECT_EQ(++seen[upper], 1) << "two names share " << upper;
     EXPECT_LE(alias.size(), 12u) << host;
+  }
+}
+
+// Names FAT cannot hold side by side: 3000 valid 8.3 names, each in two cases, whose second
+// cases alias into one family beside a real name of that family, and device names in several
+// cases. Every DOS name comes out once, upper-cased, none a device name.
+TEST(AssignDosNames, NamesInTwoCasesAndDeviceNames) {
+  std::vector<std::string> names;
+  char name[32];
+  for (int i = 1; i <= 3000; ++i) {
+    std::snprintf(name, sizeof name, "FILE%04d.TXT", i);
+    names.push_back(name);
+    std::snprintf(name, sizeof name, "File%04d.txt", i);
+    names.push_back(name);
+  }
+  for (const char* n : {"FILE00~3.TXT", "con.txt", "CON.TXT", "Con.Txt", "aux", "AUX.C", "nul",
+                        "COM4.BAT", "lpt2", "CON~1.TXT"}) {
+    names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  std::map<std::string, std::string> dos = DosNameMap(names);
+  const std::pair<const char*, const char*> expected[] = {
+      {"FILE0001.TXT", "FILE0001.TXT"},  // first in the search order: kept
+      {"File0001.txt", "FILE00~1.TXT"},
+      {"File0002.txt", "FILE00~2.TXT"},
+      {"FILE00~3.TXT", "FILE00~3.TXT"},
+      {"File0003.txt", "FILE00~4.TXT"},  // ~3 is a real name's
+      {"File0008.txt", "FILE00~9.TXT"},
+      {"File0009.txt", "FILE0~10.TXT"},
+      {"File0099.txt", "FILE~100.TXT"},
+      {"File3000.txt", "FILE30~1.TXT"},
+      {"CON.TXT", "CON~2.TXT"},  // ~1 is a real name's
+      {"Con.Txt", "CON~3.TXT"},
+      {"con.txt", "CON~4.TXT"},
+      {"CON~1.TXT", "CON~1.TXT"},
+      {"AUX.C", "AUX~1.C"},
+      {"aux", "AUX~1"},
+      {"nul", "NUL~1"},
+      {"COM4.BAT", "COM4~1.BAT"},
+      {"lpt2", "LPT2~1"},
+  };
+  for (const auto& [host, alias] : expected) EXPECT_EQ(dos[host], alias) << host;
+  std::map<std::string, int> seen;
+  for (const auto& [host, alias] : dos) {
+    std::string upper = alias;
+    for (char& c : upper) c = UpperAscii(c);
+    EXPECT_EQ(++seen[upper], 1) << "two names share " << upper;
+    EXPECT_TRUE(IsValidShortName(alias.data(), alias.size())) << host;
+    EXPECT_FALSE(IsDosDeviceName(alias.data(), alias.size())) << host;
   }
 }
 

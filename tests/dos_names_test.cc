@@ -56,10 +56,39 @@ TEST(DosNames, AliasesInDirectoryOrder) {
       {"names that alias alike",
        {"Report 2024.doc", "report-2024.doc", "REPORT 2024.DOC"},
        {"REPORT~1.DOC", "REPORT~2.DOC", "REPORT~3.DOC"}},
+      {"the first of one name in two cases keeps it, the next takes an alias",
+       {"MAIL", "Mail", "README.TXT", "mail", "readme.txt"},
+       {"MAIL", "MAIL~1", "README.TXT", "MAIL~2", "README~1.TXT"}},
+      {"an alias never takes a kept name, even one kept after it",
+       {"a b", "AB~1", "ab~1"},
+       {"AB~2", "AB~1", "AB~1~1"}},
+      {"device names, in any case, with or without an extension",
+       {"AUX", "COM1.TXT", "LPT9", "con.txt", "nul", "prn.c", "lpt1.x"},
+       {"AUX~1", "COM1~1.TXT", "LPT9~1", "CON~1.TXT", "NUL~1", "PRN~1.C", "LPT1~1.X"}},
+      {"names that only begin like devices, and COM0 and LPT10, keep their form",
+       {"COM0", "CONFIG.SYS", "LPT10", "NULL", "auxx.txt", "co.n", "con~1.txt"},
+       {"COM0", "CONFIG.SYS", "LPT10", "NULL", "auxx.txt", "co.n", "con~1.txt"}},
+      {"a device name's alias steps past a kept one",
+       {"CON.TXT", "CON~1.TXT"},
+       {"CON~2.TXT", "CON~1.TXT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DosNamesOf(c.names), c.dos);
+  }
+}
+
+TEST(DosNames, DeviceNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"CON", true},      {"con", true},   {"Prn", true},    {"AUX.TXT", true},
+      {"nul.", true},     {"COM1", true},  {"com9.c", true}, {"LPT1", true},
+      {"lpt9.txt", true}, {"COM0", false}, {"COM10", false}, {"LPT", false},
+      {"CONS", false},    {"CO", false},   {"XCON", false},  {"CONFIG.SYS", false},
+      {"AUX~1", false},   {".CON", false}, {"", false},      {"COM\xb9", false},
+  };
+  for (auto [name, device] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(IsDosDeviceName(name, std::strlen(name)), device);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -177,6 +178,113 @@ TEST(FailedRun, FilesLargerThanAFloppy) {
   });
 }
 
+TEST(FailedRun, EveryFileLargerThanAFloppyIsNamed) {
+  Files several = {{"D/A", 100}, {"D/BIG", 2561}, {"D/BIGGER", 5000}, {"D/HUGE", 100000}};
+  Files eleven = {{"D/A", 100}};
+  for (char c = 'K'; c <= 'W'; ++c)
+    eleven.push_back({std::string("D/") + c, 2561 + 512u * (c - 'K')});
+  RunCases({
+      {"three, each with its clusters",
+       several,
+       {"D", "*.*", "A"},
+       Tiny,
+       201,
+       Site::FileTooLarge,
+       "^floppack: 3 files in 'D' need more clusters of 512 bytes than the 5 a floppy holds: "
+       "'BIG' \\(6\\), 'BIGGER' \\(10\\), 'HUGE' \\(196\\); leave them out, or split "
+       "them\n$",
+       Header({"D", "", "*.*", "", 512, 5, 5})},
+      {"thirteen: ten named, and a count of the rest",
+       eleven,
+       {"D", "*.*", "A"},
+       Tiny,
+       201,
+       Site::FileTooLarge,
+       "^floppack: 13 files in 'D' need more clusters of 512 bytes than the 5 a floppy holds: "
+       "'K' \\(6\\), 'L' \\(7\\), 'M' \\(8\\), 'N' \\(9\\), 'O' \\(10\\), "
+       "'P' \\(11\\), 'Q' \\(12\\), 'R' \\(13\\), 'S' \\(14\\), 'T' \\(15\\) and "
+       "3 more; leave them out, or split them\n$",
+       Header({"D", "", "*.*", "", 512, 5, 5})},
+      {"initial files, before the header",
+       {{"D/A", 100}, {"I/X", 3000}, {"I/Y", 3000}},
+       {"D", "*.*", "A", "I", "*"},
+       Tiny,
+       201,
+       Site::FileTooLarge,
+       "^floppack: 2 files in 'I' need more clusters of 512 bytes than the 5 a floppy holds: "
+       "'X' \\(6\\), 'Y' \\(6\\); leave them out",
+       StartLine},
+  });
+}
+
+TEST(FailedRun, DirectoryThatExistsAndCannotBeRead) {
+  // Root reads any directory: the permission cases run as nobody when the tests run as root.
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(const TempDir&)> lock;
+    std::function<void()> inChild;
+    int status;
+    std::string sentence;
+    bool afterHeader;  // the main scan's failure comes after the settings header
+  };
+  auto asNobody = [root] {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+  };
+  const std::string denied =
+      "^floppack: cannot read directory '(D|I)': access is denied; give read and search "
+      "permission on it, or run as a user who has them\n$";
+  const Case cases[] = {
+      {"MainPath that cannot be listed",
+       {"D", "*.*", "A"},
+       [](const TempDir& d) { chmod((d / "D").c_str(), 0); },
+       asNobody,
+       5,
+       denied,
+       true},
+      {"MainPath that is listed but cannot be searched",
+       {"D", "*.*", "A"},
+       [](const TempDir& d) { chmod((d / "D").c_str(), 0444); },
+       asNobody,
+       5,
+       denied,
+       true},
+      {"InitPath that cannot be listed",
+       {"D", "*.*", "A", "I", "*"},
+       [](const TempDir& d) { chmod((d / "I").c_str(), 0); },
+       asNobody,
+       5,
+       denied,
+       false},
+      {"no file handle left for the search",
+       {"D", "*.*", "A"},
+       [](const TempDir&) {},
+       [] {
+         // Standard input, output and error, and the Log; nothing else is left open here.
+         for (int fd = 3; fd < 1024; ++fd) close(fd);
+         struct rlimit rl = {4, 4};
+         setrlimit(RLIMIT_NOFILE, &rl);
+       },
+       4,
+       "^floppack: cannot read directory 'D': too many files are open; close files of other "
+       "programs, or raise the limit of open files \\(ulimit -n\\)\n$",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeFiles(dir, {{"D/A", 100}, {"I/B", 100}});
+    chmod(dir.Path().c_str(), 0777);  // nobody writes the Log there
+    c.lock(dir);
+    RunOptions options;
+    options.InChild = c.inChild;
+    PlannerRun o = RunPlanner(dir.Path(), c.args, {}, "run.log", options);
+    ExpectRunTimeError(o.Result, c.status, Site::DirectoryUnreadable, c.sentence);
+    EXPECT_EQ(o.Log, c.afterHeader ? Header({"D", "", "*.*", "", 512, 2847, 2847}) : StartLine);
+  }
+}
+
 TEST(FailedRun, FilesOfExactlyAFloppyAreAccepted) {
   TempDir dir;
   MakeFiles(dir, {{"D/A", 2560}, {"I/BOOT", 2560}});
@@ -281,38 +389,16 @@ TEST(FailedRun, DirectoryChangedBetweenTheScansPasses) {
   }
 }
 
-// A boot sector of 512 bytes with the BIOS parameter block of a FAT volume.
-std::string BootSector(uint16_t bytesPerSector, uint8_t sectorsPerCluster, uint16_t rootEntries,
-                       uint16_t totalSectors16, uint32_t totalSectors32, uint16_t fatSectors) {
-  std::string b(512, '\0');
-  auto word = [&b](size_t at, uint32_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-  };
-  b[0] = '\xEB';
-  b[1] = '\x3C';
-  b[2] = '\x90';
-  word(11, bytesPerSector);
-  b[13] = static_cast<char>(sectorsPerCluster);
-  word(14, 1);  // reserved sectors
-  b[16] = 2;    // FATs
-  word(17, rootEntries);
-  word(19, totalSectors16);
-  b[21] = '\xF0';
-  word(22, fatSectors);
-  word(32, totalSectors32 & 0xFFFF);
-  word(34, totalSectors32 >> 16);
-  b[510] = '\x55';
-  b[511] = '\xAA';
-  return b;
-}
-
 TEST(FailedRun, DriveThatIsNotReady) {
   TempDir images;
   WriteFile(images / "zeros.img", std::string(512, '\0'));
   WriteFile(images / "short.img", std::string(100, '\xF0'));
-  WriteFile(images / "huge.img", BootSector(512, 1, 224, 0, 200000, 200));
-  WriteFile(images / "floppy.img", BootSector(512, 1, 224, 2880, 0, 9));
+  BiosParameters huge;
+  huge.TotalSectors16 = 0;
+  huge.TotalSectors32 = 200000;
+  huge.FatSectors16 = 200;
+  WriteFile(images / "huge.img", BootSector(huge));
+  WriteFile(images / "floppy.img", BootSector(BiosParameters{}));
   const std::string fix =
       "; set FLOPPACK_DRIVE_([AB]) to a preset \\(160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M, "
       "2.88M\\), to S,B,T, to a FAT image or floppy device, or to the directory where a floppy "
@@ -354,13 +440,65 @@ TEST(FailedRun, DriveThatIsNotReady) {
        Site::DriveNotReady,
        "huge.img', which describes a volume of 199585 clusters, more than 65535" + fix,
        StartLine},
-      {"a triple of more than 65535 clusters is taken as a path",
+      {"a triple of more than 65535 clusters",
        files,
        onA,
        {{"FLOPPACK_DRIVE_A", "1,512,65536"}},
        152,
        Site::DriveNotReady,
-       "names '1,512,65536', which cannot be read: No such file or directory" + fix,
+       "drive A: is not ready: FLOPPACK_DRIVE_A names '1,512,65536', whose total clusters are "
+       "more than 65535, not 1 to 65535" +
+           fix,
+       StartLine},
+      {"a triple of 0 clusters",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "2,512,0"}},
+       152,
+       Site::DriveNotReady,
+       "names '2,512,0', whose total clusters are 0, not 1 to 65535" + fix,
+       StartLine},
+      {"a triple of 0 sectors per cluster",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "0,512,713"}},
+       152,
+       Site::DriveNotReady,
+       "names '0,512,713', whose sectors per cluster are 0, not 1 to 65535" + fix,
+       StartLine},
+      {"a triple of 0 bytes per sector",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "2,0,713"}},
+       152,
+       Site::DriveNotReady,
+       "names '2,0,713', whose bytes per sector are 0, not 1 to 65535" + fix,
+       StartLine},
+      {"a triple of more than 65535 bytes per sector",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "1,70000,713"}},
+       152,
+       Site::DriveNotReady,
+       "names '1,70000,713', whose bytes per sector are more than 65535, not 1 to 65535" + fix,
+       StartLine},
+      {"a triple whose clusters hold more than 65535 bytes, once planned on 512-byte clusters",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "129,512,100"}},
+       152,
+       Site::DriveNotReady,
+       "names '129,512,100', whose clusters of 129 sectors of 512 bytes hold 66048 bytes, more "
+       "than 65535" +
+           fix,
+       StartLine},
+      {"a text of no triple's form is a path",
+       files,
+       onA,
+       {{"FLOPPACK_DRIVE_A", "2,512"}},
+       152,
+       Site::DriveNotReady,
+       "names '2,512', which cannot be read: No such file or directory" + fix,
        StartLine},
       {"a character device",
        files,
@@ -392,9 +530,11 @@ TEST(FailedRun, DriveThatIsNotReady) {
 }
 
 TEST(FailedRun, ClusterSizeZeroMeetsANonemptyFile) {
-  // 128 sectors of 512 bytes make 65536 bytes, which keeps 0 in 16 bits. Without a nonempty file
-  // nothing is divided, and the run completes (run_test's NoFilesToDistribute).
-  const Env zero = {{"FLOPPACK_DRIVE_A", "128,512,713"}};
+  // Without a nonempty file nothing is divided, and the run completes (run_test's
+  // NoFilesToDistribute).
+  TempDir images;
+  WriteFile(images / "zero.img", ClusterSizeZeroImage());
+  const Env zero = {{"FLOPPACK_DRIVE_A", images / "zero.img"}};
   const std::string sentence =
       "the floppy's cluster size is 0 bytes \\(sectors per cluster times bytes per sector reach "
       "65536\\), so '(D/A|I/BOOT)' cannot be measured in clusters; choose a drive geometry with "

@@ -102,17 +102,27 @@ TEST(Inventory, SearchSpecificationSeparatorsAndCut) {
   }
 }
 
-TEST(Inventory, SpecificationLongerThan128IsCut) {
+TEST(Inventory, LongSpecificationsAreSearchedWhole) {
+  // Once cut to 128 characters, the 125-character path searched "...\\F*.": other files.
   TempDir dir;
   std::string path = dir.Path() + "/";
-  path += std::string(125 - path.size(), 'p');  // 125 characters, then "\" and the mask
+  path += std::string(125 - path.size(), 'p');
   mkdir(path.c_str(), 0755);
   MakeSparseFile(path + "/FA", 100);
   MakeSparseFile(path + "/FB.DAT", 1000);
-  // "F*.DAT" loses ".DAT" to the cut, and "F*" matches names without an extension only.
-  EXPECT_EQ(ScanFiles(nullptr, nullptr, path.c_str(), "F*.DAT", OrdinaryFiles, 1, 65535), 100);
+  EXPECT_EQ(ScanFiles(nullptr, nullptr, path.c_str(), "F*.DAT", OrdinaryFiles, 1, 65535), 1000);
   EXPECT_EQ(ScanFiles(nullptr, nullptr, (path + "/").c_str(), "F*.DAT", OrdinaryFiles, 1, 65535),
-            100);
+            1000);
+  // A path of some 3000 characters, through nested directories.
+  std::string deep = dir.Path();
+  while (deep.size() < 3000) deep += "/" + std::string(200, 'd');
+  MakeSparseFile(deep + "/DEEP.DAT", 700);
+  char* spec = NewSearchSpec(deep.c_str(), "*.DAT");
+  EXPECT_EQ(std::string(spec), deep + "\\*.DAT");
+  FreeSearchSpec(spec);
+  Scan s = ScanBoth(deep, "*.DAT", 512, 713);
+  EXPECT_EQ(s.total, 2);
+  EXPECT_EQ(s.names, std::vector<std::string>{"DEEP.DAT    "});
 }
 
 TEST(Inventory, MissingDirectoryGivesEmptyTables) {

@@ -198,7 +198,8 @@ struct Entry {
 std::vector<Entry> Search(const std::string& spec, uint8_t attr = 0x21) {
   std::vector<Entry> entries;
   SearchRec rec;
-  for (bool found = FindFirst(spec.c_str(), attr, &rec); found; found = FindNext(&rec)) {
+  for (bool found = FindFirst(spec.c_str(), attr, &rec) == SearchFound; found;
+       found = FindNext(&rec)) {
     entries.push_back({rec.Name, rec.Size, rec.HostPath});
   }
   EXPECT_EQ(rec.State, nullptr);
@@ -224,7 +225,8 @@ TEST(DirectorySearch, EntriesInByteOrderByDosName) {
   std::vector<Entry> all = Search(dir.Path() + "/*.*");
   std::vector<std::string> names;
   for (const Entry& e : all) names.push_back(e.dos);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "EMPTY", "a.txt", "b.txt", "huge.bin",
+  // a.txt is A.TXT upper-cased, which FAT holds once: it takes an alias.
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "EMPTY", "A~1.TXT", "b.txt", "huge.bin",
                                              "link.txt", "LONGFI~1.TXT"}));
   EXPECT_EQ(all[4].size, 5ull << 30);
   EXPECT_EQ(all[5].size, 30u);  // the link's target

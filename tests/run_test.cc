@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/expected_log.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -75,6 +76,8 @@ TEST(WholeRun, LogEndsWithTheClosingLines) {
 TEST(WholeRun, NoFilesToDistribute) {
   // Every line follows by hand: no file gives an empty Ordering, which needs 1 floppy and is
   // perfect at once. A cluster size of 0 divides nothing when no file holds a byte.
+  TempDir images;
+  WriteFile(images / "zero.img", ClusterSizeZeroImage());
   struct Case {
     const char* what;
     std::vector<std::string> files;  // empty ones
@@ -101,7 +104,7 @@ TEST(WholeRun, NoFilesToDistribute) {
       {"empty files, with initial ones, and a cluster size of 0",
        {"D/EMPTY", "I/EMPTY"},
        {"D", "*.*", "A", "I", "*.*"},
-       {{"FLOPPACK_DRIVE_A", "128,512,713"}},  // 128 sectors of 512 bytes: 65536, 0 in 16 bits
+       {{"FLOPPACK_DRIVE_A", images / "zero.img"}},
        "Start time:\t00:00:00.00\r\n"
        "MainPath = \tD\r\n"
        "InitPath = \tI\r\n"
@@ -188,6 +191,166 @@ TEST(WholeRun, FourParametersScanTheInitialFilesWithAnEmptyMask) {
   EXPECT_EQ(lines[2], "InitPath = \tI");
   EXPECT_EQ(lines[5], "InitMask = \t");
   EXPECT_EQ(lines[9], "InitClusters    =\t10");  // the empty mask matched nothing
+}
+
+TEST(WholeRun, LongPathsAreUsedWhole) {
+  // Cut to 128 characters, the search of this MainPath for *.TXT was one for *.TX, which plans
+  // B.TX and not A.TXT; the header showed the paths cut as well.
+  const std::string mainPath = "d/" + std::string(121, 'p');
+  const std::string initPath = "i/" + std::string(140, 'q');
+  TempDir dir;
+  MakeSparseFile(dir / mainPath + "/A.TXT", 100);
+  MakeSparseFile(dir / mainPath + "/B.TX", 600);
+  MakeSparseFile(dir / initPath + "/BOOT", 10);
+  PlannerRun run = RunPlanner(dir.Path(), {mainPath, "*.TXT", "A", initPath, "*"},
+                              {{"FLOPPACK_DRIVE_A", "1,512,100"}});
+  EXPECT_EQ(run.Result.Status, 0);
+  EXPECT_EQ(run.Result.Err, "");
+  EXPECT_EQ(run.Log,
+            ExpectedLog()
+                .Header(TestClock, {mainPath, initPath, "*.TXT", "*", 512, 100, 99})
+                .Summary(1, 1, 1)
+                .Line("Generation 1: Best score = 1000000 (1 floppies); mean score = 1000000")
+                .Report("optimized", 1000000, {{{{"A.TXT", 1}}, 2}}, 1)
+                .Closing(TestClock)
+                .Text());
+}
+
+TEST(WholeRun, NoticesOnStandardErrorLeaveTheRunAlone) {
+  TempDir images;
+  BiosParameters sixteen;  // a 1.44M floppy whose root holds 16 entries: 2860 clusters
+  sixteen.RootEntries = 16;
+  WriteFile(images / "root16.img", BootSector(sixteen));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, uint64_t>> files;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string err;                       // standard error, exactly
+    std::vector<std::string> sameLogAs{};  // a run of these parameters writes the same Log
+    std::string binary = FloppackBinary();
+  };
+  auto many = [](const char* pattern, int count, uint64_t size) {
+    std::vector<std::pair<std::string, uint64_t>> files;
+    for (int i = 1; i <= count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, pattern, i);
+      files.emplace_back(name, size);
+    }
+    return files;
+  };
+  auto with = [](std::vector<std::pair<std::string, uint64_t>> files,
+                 const std::vector<std::pair<std::string, uint64_t>>& more) {
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
+  };
+  const std::string rootFixes =
+      "plan with floppack-best, which counts the root directory, write with floppack-write "
+      "--folders where a floppy's free clusters hold a folder, or choose a format with a larger "
+      "root directory\n";
+  const std::map<std::string, std::string> k160 = {{"FLOPPACK_DRIVE_A", "160K"}};
+  const Case cases[] = {
+      {"a MainPath that does not exist",
+       {},
+       {"nowhere", "*.*", "A"},
+       {},
+       "floppack: MainPath 'nowhere' does not exist or is no directory, so nothing is planned "
+       "from it; name the directory of the files to distribute\n"},
+      {"a MainPath that is a file",
+       {{"plain.txt", 100}},
+       {"plain.txt", "*.*", "A"},
+       {},
+       "floppack: MainPath 'plain.txt' does not exist or is no directory, so nothing is planned "
+       "from it; name the directory of the files to distribute\n"},
+      {"an InitPath that does not exist",
+       {{"D/A", 100}},
+       {"D", "*.*", "A", "I", "*"},
+       {},
+       "floppack: InitPath 'I' does not exist or is no directory, so no initial file is planned "
+       "from it; name the directory of the initial files\n"},
+      {"floppack-best's notices are its own",
+       {},
+       {"nowhere", "*.*", "A"},
+       {},
+       "floppack-best: MainPath 'nowhere' does not exist or is no directory, so nothing is "
+       "planned from it; name the directory of the files to distribute\n",
+       {},
+       FloppackBestBinary()},
+      {"a sixth parameter",
+       {{"D/a.txt", 100}, {"I/boot", 10}},
+       {"D", "*.TXT", "A", "I", "*", "b.txt"},
+       {},
+       "floppack: 6 parameters are given and only the first five are used, so 'b.txt' is left "
+       "out; if the shell expanded a mask into file names, quote the mask, as in '*.TXT'\n",
+       {"D", "*.TXT", "A", "I", "*"}},
+      {"a mask the shell expanded",
+       {{"D/a.txt", 100}, {"D/b.txt", 100}},
+       {"D", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt", "i.txt"},
+       {},
+       "floppack: 10 parameters are given and only the first five are used, so 'e.txt', "
+       "'f.txt', 'g.txt' and 2 more are left out; if the shell expanded a mask into file names, "
+       "quote the mask, as in '*.TXT'\n"
+       "floppack: InitPath 'c.txt' does not exist or is no directory, so no initial file is "
+       "planned from it; name the directory of the initial files\n",
+       {"D", "a.txt", "b.txt", "c.txt", "d.txt"}},
+      {"63 files and the label fill a 160K root",
+       many("D/F%02d", 63, 100),
+       {"D", "*", "A"},
+       k160,
+       ""},
+      {"64 files overfill it",
+       many("D/F%02d", 64, 100),
+       {"D", "*", "A"},
+       k160,
+       "floppack: floppy 1 of 1 holds more files than the root directory's 64 entries take "
+       "beside the volume label, so it cannot be written as planned; " +
+           rootFixes},
+      {"59 files beside 5 initial files overfill it",
+       with(many("D/F%02d", 59, 100), many("I/B%d", 5, 10)),
+       {"D", "*", "A", "I", "*"},
+       k160,
+       "floppack: floppy 1 of 1 holds more files than the root directory's 64 entries take "
+       "beside the volume label (and on floppy 1 the initial files), so it cannot be written as "
+       "planned; " +
+           rootFixes},
+      {"58 files beside 5 initial files do not",
+       with(many("D/F%02d", 58, 100), many("I/B%d", 5, 10)),
+       {"D", "*", "A", "I", "*"},
+       k160,
+       ""},
+      {"the root of a boot sector, more than ten floppies",
+       many("D/F%03d", 192, 178 * 512),
+       {"D", "*", "A"},
+       {{"FLOPPACK_DRIVE_A", images / "root16.img"}},
+       "floppack: floppies 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more of 12 hold more files than "
+       "the root directory's 16 entries take beside the volume label, so they cannot be written "
+       "as planned; " +
+           rootFixes},
+      {"no root limit is known for a triple",
+       many("D/F%02d", 70, 100),
+       {"D", "*", "A"},
+       {{"FLOPPACK_DRIVE_A", "1,512,313"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, size] : c.files) MakeSparseFile(dir / name, size);
+    PlannerRun run = RunPlanner(dir.Path(), c.args, c.env, "run.log", {}, c.binary);
+    EXPECT_EQ(run.Result.Status, 0);
+    EXPECT_EQ(run.Result.Out, "");
+    EXPECT_EQ(run.Result.Err, c.err);
+    EXPECT_TRUE(run.LogExists);
+    std::vector<std::string> lines = LogLines(run.Log);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "Stop time:\t09:05:03.07");
+    if (!c.sameLogAs.empty()) {
+      TempDir plain;
+      for (const auto& [name, size] : c.files) MakeSparseFile(plain / name, size);
+      PlannerRun reference = RunPlanner(plain.Path(), c.sameLogAs, c.env, "run.log", {}, c.binary);
+      EXPECT_EQ(run.Log, reference.Log);
+    }
+  }
 }
 
 TEST(WholeRun, RunTimeErrorFollowsTheLogOnStandardOutput) {

@@ -221,6 +221,42 @@ uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& size
   return best;
 }
 
+std::string BootSector(const BiosParameters& b) {
+  std::string s(512, '\0');
+  auto put16 = [&s](size_t at, uint32_t v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&put16](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  s[0] = '\xEB';
+  s[1] = '\x3C';
+  s[2] = '\x90';
+  put16(11, b.BytesPerSector);
+  s[13] = static_cast<char>(b.SectorsPerCluster);
+  put16(14, b.Reserved);
+  s[16] = static_cast<char>(b.Fats);
+  put16(17, b.RootEntries);
+  put16(19, b.TotalSectors16);
+  s[21] = static_cast<char>(b.Media);
+  put16(22, b.FatSectors16);
+  put32(32, b.TotalSectors32);
+  put32(36, b.FatSectors32);
+  s[510] = '\x55';
+  s[511] = '\xAA';
+  return s;
+}
+
+std::string ClusterSizeZeroImage() {
+  BiosParameters b;
+  b.SectorsPerCluster = 128;
+  b.TotalSectors16 = 0;
+  b.TotalSectors32 = 1 + 2 * 9 + 224 * 32 / 512 + 713 * 128;
+  return BootSector(b);
+}
+
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& names) {
   std::vector<const char*> texts;
   std::vector<size_t> lengths;

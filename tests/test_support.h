@@ -106,6 +106,25 @@ PackingProblem MakeProblem(uint16_t firstCapacity, uint16_t capacity, uint16_t o
 // Floppy 1 is always there; a file may also open one new floppy.
 uint16_t TryEveryPlan(const PackingProblem& p, const std::vector<uint16_t>& sizes);
 
+// The BIOS parameter block of a FAT boot sector; by default a 1.44M floppy's.
+struct BiosParameters {
+  uint16_t BytesPerSector = 512;
+  uint8_t SectorsPerCluster = 1;
+  uint16_t Reserved = 1;
+  uint8_t Fats = 2;
+  uint16_t RootEntries = 224;
+  uint16_t TotalSectors16 = 2880;
+  uint8_t Media = 0xF0;
+  uint16_t FatSectors16 = 9;
+  uint32_t TotalSectors32 = 0;
+  uint32_t FatSectors32 = 0;
+};
+// A boot sector of 512 bytes with that block; every other byte 0 but the jump and the signature.
+std::string BootSector(const BiosParameters& b);
+// The boot sector of a volume of 713 clusters of 128 sectors of 512 bytes: 65536 bytes a
+// cluster, which is 0 in 16 bits.
+std::string ClusterSizeZeroImage();
+
 // The DOS names AssignDosNames gives host names listed in their directory's order.
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& names);
 

@@ -20,15 +20,10 @@ struct Search {
   std::string Spec;       // as handed to the directory search, base included
   std::string Directory;  // the part of Spec the search opens, "" for the current directory
   std::vector<Found> Files;
+  uint16_t Answer;  // FindFirst's
 };
 
 bool Absolute(const std::string& path) { return path[0] == '/' || path[0] == '\\'; }
-
-// The search a scan of `path` for `mask` makes, the path whole, however long.
-std::string SpecOf(const std::string& path, const std::string& mask) {
-  bool separated = path.back() == '/' || path.back() == '\\';
-  return path + (separated ? "" : "\\") + mask;
-}
 
 // Searches as a scan does: only nonempty ordinary files count, in the order of the search; one
 // that cannot be examined any more is a difference.
@@ -36,7 +31,9 @@ Search SearchFiles(const std::string& path, const std::string& mask, const std::
                    uint16_t clusterSize, const std::vector<FileIdentity>& others,
                    std::vector<std::string>* differences) {
   Search search;
-  search.Spec = SpecOf(path, mask);
+  char* spec = NewSearchSpec(path.c_str(), mask.c_str());  // whole, however long
+  search.Spec = spec;
+  FreeSearchSpec(spec);
   if (!base.empty() && !Absolute(search.Spec)) {
     search.Spec = base + (base.back() == '/' ? "" : "/") + search.Spec;
   }
@@ -47,8 +44,8 @@ Search SearchFiles(const std::string& path, const std::string& mask, const std::
   size_t slash = slashed.rfind('/');
   search.Directory = slash == std::string::npos ? "" : slashed.substr(0, slash + 1);
   SearchRec rec;
-  for (bool found = FindFirst(search.Spec.c_str(), OrdinaryFiles, &rec); found;
-       found = FindNext(&rec)) {
+  search.Answer = FindFirst(search.Spec.c_str(), OrdinaryFiles, &rec);
+  for (bool found = search.Answer == SearchFound; found; found = FindNext(&rec)) {
     if (rec.Size == 0) continue;
     FileFacts facts;
     std::string why;
@@ -79,12 +76,31 @@ std::string MissingDirectory(const Search& search, const char* setting, const st
       search.Directory.c_str(), setting, value.c_str(), from.c_str());
 }
 
+// A directory that exists and cannot be read, with what keeps it from being read; "" for any
+// other answer of the search.
+std::string Unreadable(const Search& search, const char* setting, const std::string& value) {
+  const char* reason = search.Answer == AccessDenied       ? "access is denied"
+                       : search.Answer == TooManyOpenFiles ? "too many files are open"
+                       : search.Answer == GeneralFailure   ? "the device failed to read it"
+                                                           : nullptr;
+  if (reason == nullptr) return "";
+  return Printed(
+      "directory '%s' of the Log's %s '%s' cannot be read: %s; let floppack-write "
+      "read it, and run it again",
+      search.Directory.c_str(), setting, value.c_str(), reason);
+}
+
 void MatchInitialFiles(const LogPlan& log, const Search& search, const std::string& base,
                        std::vector<std::string>* differences) {
+  std::string unreadable = Unreadable(search, "InitPath", log.InitPath);
+  if (!unreadable.empty()) {
+    differences->push_back(unreadable);
+    return;
+  }
   uint64_t clusters = 0;
   for (const Found& found : search.Files) clusters += found.Other ? 0 : found.Clusters;
   if (clusters <= log.ClustersPerDisk && log.ClustersPerDisk - clusters == log.InitClusters) return;
-  if (search.Files.empty() && !IsDirectory(search.Directory)) {
+  if (search.Answer == PathNotFound) {
     differences->push_back(MissingDirectory(search, "InitPath", log.InitPath, base));
     return;
   }
@@ -142,8 +158,10 @@ bool MatchSources(const LogPlan& log, const std::string& base,
   Search main = SearchFiles(log.MainPath, log.MainMask, base, log.ClusterSize, others, differences);
   size_t plannedCount = 0;
   for (const std::vector<PlannedFile>& floppy : log.Floppies) plannedCount += floppy.size();
-  if (main.Files.empty() && plannedCount > 0 && !IsDirectory(main.Directory)) {
-    differences->push_back(MissingDirectory(main, "MainPath", log.MainPath, base));
+  std::string unreadable = Unreadable(main, "MainPath", log.MainPath);
+  if (!unreadable.empty() || (plannedCount > 0 && main.Answer == PathNotFound)) {
+    differences->push_back(
+        unreadable.empty() ? MissingDirectory(main, "MainPath", log.MainPath, base) : unreadable);
     return false;
   }
 
