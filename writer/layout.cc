@@ -154,7 +154,7 @@ void CheckNames(const Floppy& f, const std::vector<const PlacedFile*>& entries,
                 const std::string& folder) {
   std::unordered_map<std::string, const PlacedFile*> shortNames;
   std::unordered_map<std::u16string, const PlacedFile*> longNames;
-  auto shown = [&folder](const PlacedFile* file) {
+  auto shown = [](const PlacedFile* file) {
     return file->Source == nullptr ? "the folder " + file->StoredName
                                    : "'" + file->Source->HostPath + "'";
   };
