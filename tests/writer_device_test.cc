@@ -171,6 +171,65 @@ TEST_F(WriterDevice, TheInstalledProgramTakesDevicesOnly) {
                          "/dev/null\n");
 }
 
+// A loop device, attached to an image file for as long as it lives; "" where this machine
+// cannot give one (not root, no loop devices).
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& file) {
+    std::string losetup = Tool("losetup");
+    if (getuid() != 0 || losetup.empty()) return;
+    RunResult run = RunProgram(losetup, {"-f", "--show", file}, {});
+    if (run.Status == 0 && !run.Out.empty()) path_ = run.Out.substr(0, run.Out.find('\n'));
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) RunProgram(Tool("losetup"), {"-d", path_}, {});
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& Path() const { return path_; }
+
+  static std::string Tool(const char* name) {
+    for (const char* directory : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
+      std::string path = std::string(directory) + "/" + name;
+      if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+  }
+
+ private:
+  std::string path_;
+};
+
+// A real block device is written whole, read back past the cache and verified; a mounted one is
+// refused before anything is written to it.
+TEST_F(WriterDevice, ABlockDeviceIsWrittenAndAMountedOneRefused) {
+  MakeSparseFile(dir_ / "floppy.img", 737280);
+  LoopDevice drive(dir_ / "floppy.img");
+  if (drive.Path().empty()) GTEST_SKIP() << "no loop device can be had here (root and losetup)";
+  RunOptions options = Options("\n\n\n");
+  RunResult run = RunWriter({"run.log", "--device", drive.Path()}, options);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ExpectFloppy(dir_ / "floppy.img", 3);
+
+  MakeSparseFile(dir_ / "mounted.img", 737280);
+  ASSERT_EQ(
+      RunProgram(LoopDevice::Tool("mkfs.ext2"), {"-q", "-F", dir_ / "mounted.img"}, {}).Status, 0);
+  LoopDevice mounted(dir_ / "mounted.img");
+  ASSERT_FALSE(mounted.Path().empty());
+  TempDir point;
+  if (RunProgram(LoopDevice::Tool("mount"), {mounted.Path(), point.Path()}, {}).Status != 0) {
+    GTEST_SKIP() << "ext2 cannot be mounted here";
+  }
+  run = RunWriter({"run.log", "--device", mounted.Path()}, Options("\n\n\n"));
+  RunProgram(LoopDevice::Tool("umount"), {point.Path()}, {});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "floppack-write: cannot write floppies to '" + mounted.Path() +
+                         "': it is mounted at '" + point.Path() + "'; unmount it first\n");
+  // ext2 leaves its first 1024 bytes alone; a floppy written there would begin with a boot sector.
+  EXPECT_EQ(ReadFile(dir_ / "mounted.img").substr(0, 1024), std::string(1024, '\0'));
+}
+
 // A signal that comes just before a prompt is not lost: it ends the run at once, with the
 // floppies written so far said; so does one sent while the writer waits for the answer.
 TEST_F(WriterDevice, ASignalAtThePromptEndsTheRun) {
