@@ -233,20 +233,13 @@ TEST_F(WriterDevice, ABlockDeviceIsWrittenAndAMountedOneRefused) {
 // A signal that comes just before a prompt is not lost: it ends the run at once, with the
 // floppies written so far said; so does one sent while the writer waits for the answer.
 TEST_F(WriterDevice, ASignalAtThePromptEndsTheRun) {
-  const struct {
-    int Signal;
-    const char* Name;
-  } signals[] = {{SIGINT, "SIGINT (a keyboard break)"},
-                 {SIGTERM, "SIGTERM"},
-                 {SIGHUP, "SIGHUP (its terminal was closed)"},
-                 {SIGQUIT, "SIGQUIT"}};
   const std::string clause =
       "; floppy 1 of 3 is written and verified; go on with: floppack-write --from 2 run.log "
       "--device drive\n";
-  for (const auto& s : signals) {
+  for (const EndingSignal& s : EndingSignals) {
     SCOPED_TRACE(s.Name);
     RunOptions options = Options("\n\n\n");
-    options.Env["FLOPPACK_TEST_RAISE"] = std::to_string(s.Signal) + "@2";
+    options.Env["FLOPPACK_TEST_RAISE"] = std::to_string(s.Number) + "@2";
     RunResult run = RunHookedWriter({"run.log", "--device", "drive"}, options);
     EXPECT_EQ(run.Status, 255);
     EXPECT_EQ(run.Out, Prompt(1) + Done(1));

@@ -184,9 +184,7 @@ TEST(WriterImagesFormats, AnImageOfEveryPresetIsReadByFsckAndMtools) {
                       {"D/a long name.txt", 2000, Binary()},
                       {"D/BIG.BIN", 60000, Binary()}});
     PlanWithFloppack(dir.Path(), {"D", "*.*", "A"}, format.Name);
-    RunOptions options;
-    options.Cwd = dir.Path();
-    RunResult run = RunWriter({"run.log", "--images", "out"}, options);
+    RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     ImageReading reading = ExpectReadersAgree(dir / "out/floppy-01.img");
     std::vector<std::string> names;
@@ -311,9 +309,7 @@ TEST(WriterImagesSafety, HostileNamesAreCopiedAsTheyAre) {
   std::sort(expected.begin(), expected.end());
   ASSERT_EQ(reported, expected);
 
-  RunOptions options;
-  options.Cwd = dir.Path();
-  RunResult run = RunWriter({"run.log", "--images", "-out dir"}, options);
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "-out dir"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::string image = dir / "-out dir/floppy-01.img";
   for (const auto& f : files) {
@@ -333,9 +329,7 @@ TEST(WriterImagesLog, ALogInsideThePlannedDirectoryIsNoSource) {
   std::vector<std::string> report = ReportFloppies(planned.Log)[0];
   std::sort(report.begin(), report.end());
   ASSERT_EQ(report, (std::vector<std::string>{"A.DAT", "B.DAT"}));
-  RunOptions options;
-  options.Cwd = dir.Path();
-  RunResult run = RunWriter({"D/run.log", "--images", "out"}, options);
+  RunResult run = RunWriterIn(dir.Path(), {"D/run.log", "--images", "out"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ImageListing(dir / "out/floppy-01.img"), ReportFloppies(planned.Log)[0]);
 }
@@ -355,9 +349,7 @@ TEST(WriterImagesLog, APathOfAnyLengthIsUsedWhole) {
                                  .Report("optimized", 1000000, {{{{"A.DAT", 3}}, 0}}, 1)
                                  .Closing("10:00:00.00")
                                  .Text());
-  RunOptions options;
-  options.Cwd = dir.Path();
-  RunResult run = RunWriter({"run.log", "--images", "out"}, options);
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(ImageFile(dir / "out/floppy-01.img", "A.DAT") == ReadFile(dir / (path + "/A.DAT")));
 }
@@ -379,9 +371,7 @@ TEST(WriterImagesFolders, FoldersHoldWhatTheRootCannot) {
   MakeFixture(dir, files);
   std::string log = PlanWithFloppack(dir.Path(), {"D", "*.*", "A"}, "720K");
   ASSERT_EQ(ReportFloppies(log).size(), 1u);
-  RunOptions options;
-  options.Cwd = dir.Path();
-  RunResult run = RunWriter({"run.log", "--images", "out", "--folders"}, options);
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out", "--folders"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   // 132 entries with "." and "..": 5 clusters of 1024 bytes.
   EXPECT_EQ(run.Out,
@@ -422,9 +412,7 @@ TEST(WriterImagesFolders, ALogOfFloppackBestIsWrittenAsItStates) {
                         1)
                 .Closing("10:00:00.00")
                 .Text());
-  RunOptions options;
-  options.Cwd = dir.Path();
-  RunResult run = RunWriter({"run.log", "--images", "out"}, options);
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   ImageReading first = ExpectReadersAgree(dir / "out/floppy-01.img");
   std::vector<std::string> shown;
@@ -438,7 +426,7 @@ TEST(WriterImagesFolders, ALogOfFloppackBestIsWrittenAsItStates) {
   ASSERT_EQ(second.Volume.Root[0].Entries.size(), 1u);
   EXPECT_EQ(second.Volume.Root[0].Entries[0].LongName, "more.txt");
 
-  run = RunWriter({"run.log", "--list"}, options);
+  run = RunWriterIn(dir.Path(), {"run.log", "--list"});
   EXPECT_EQ(run.Out,
             "floppy\tfolder\tDOS name\thost path\tbytes\n"
             "1\t\\\tALONGF~1.TXT\tD/A long file name.txt\t1500\n"

@@ -130,9 +130,7 @@ TEST_F(WriterRefusal, EveryDifferenceIsNamedInTheOrderOfTheReport) {
 // New bytes within the same clusters leave the plan as it was: the image holds the new bytes.
 TEST_F(WriterRefusal, ContentThatKeepsItsClustersIsNoDifference) {
   WriteFile(dir_ / "D/A.DAT", std::string(2900, 'n'));
-  RunOptions options;
-  options.Cwd = dir_.Path();
-  RunResult run = RunWriter({"run.log", "--images", "out"}, options);
+  RunResult run = RunWriterIn(dir_.Path(), {"run.log", "--images", "out"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(ImageFile(dir_ / "out/floppy-01.img", "A.DAT") == std::string(2900, 'n'));
 }

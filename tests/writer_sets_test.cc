@@ -203,18 +203,11 @@ TEST_F(WriterSets, AnImageThatDoesNotVerifyLeavesNothingBehind) {
 // written: here nothing, as images are renamed only once every one is verified; with the output
 // closed once the set is renamed, the whole set.
 TEST_F(WriterSets, EverySignalThatEndsARunLeavesNoTemporary) {
-  const struct {
-    int Signal;
-    const char* Name;
-  } signals[] = {{SIGINT, "SIGINT (a keyboard break)"},
-                 {SIGTERM, "SIGTERM"},
-                 {SIGHUP, "SIGHUP (its terminal was closed)"},
-                 {SIGQUIT, "SIGQUIT"}};
   std::map<std::string, std::string> before = Snapshot(dir_.Path());
-  for (const auto& s : signals) {
+  for (const EndingSignal& s : EndingSignals) {
     SCOPED_TRACE(s.Name);
     RunOptions options;
-    options.Env["FLOPPACK_TEST_RAISE_AT_READBACK"] = std::to_string(s.Signal) + "@2";
+    options.Env["FLOPPACK_TEST_RAISE_AT_READBACK"] = std::to_string(s.Number) + "@2";
     RunResult run = WriteHooked({"run.log", "--images", "out"}, options);
     EXPECT_EQ(run.Status, 255);
     EXPECT_EQ(run.Err, std::string("floppack-write: interrupted by ") + s.Name +

@@ -1,6 +1,7 @@
 #include "tests/writer_test_support.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,17 @@ RunResult RunWriter(const std::vector<std::string>& args, RunOptions options) {
   options.InChild = [] { setsid(); };
   return RunProgram(FLOPPACK_WRITE_BINARY, args, options);
 }
+
+RunResult RunWriterIn(const std::string& cwd, const std::vector<std::string>& args,
+                      RunOptions options) {
+  options.Cwd = cwd;
+  return RunWriter(args, options);
+}
+
+const std::vector<EndingSignal> EndingSignals = {{SIGINT, "SIGINT (a keyboard break)"},
+                                                 {SIGTERM, "SIGTERM"},
+                                                 {SIGHUP, "SIGHUP (its terminal was closed)"},
+                                                 {SIGQUIT, "SIGQUIT"}};
 
 RunResult RunHookedWriter(const std::vector<std::string>& args, RunOptions options) {
   options.InChild = [] { setsid(); };

@@ -29,6 +29,16 @@ std::string PlanWithFloppack(const std::string& cwd, const std::vector<std::stri
 
 // Runs a writer binary in its own session (so it never finds the developer's terminal).
 RunResult RunWriter(const std::vector<std::string>& args, RunOptions options);
+// RunWriter in the directory `cwd`.
+RunResult RunWriterIn(const std::string& cwd, const std::vector<std::string>& args,
+                      RunOptions options = {});
+
+// The signals that end a run and are not about its output, as the writer names them.
+struct EndingSignal {
+  int Number;
+  const char* Name;
+};
+extern const std::vector<EndingSignal> EndingSignals;
 RunResult RunHookedWriter(const std::vector<std::string>& args, RunOptions options);
 
 // The path of an mtools program; fails the test when mtools is missing (run scripts/install-deps).
