@@ -221,16 +221,17 @@ TEST_F(WriterSets, EverySignalThatEndsARunLeavesNoTemporary) {
     int out[2];
     if (pipe(out) != 0 || close(out[0]) != 0 || dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
   };
-  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--images", "out"}, [&] {
-    RunOptions o = closed;
-    o.Cwd = dir_.Path();
-    return o;
-  }());
+  closed.Cwd = dir_.Path();
+  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--images", "out"}, closed);
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Err,
             "floppack-write: interrupted by SIGPIPE (its output was closed); floppies 1 to 3 of 3 "
             "are written and verified\n");
   EXPECT_EQ(DirectoryNames(dir_ / "out"), Images(3));
+  // A list read only so far (head) ends the run without a word.
+  run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--list"}, closed);
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Err, "");
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ enum WriterStatus : int {
 void StartHost();
 // Ends the run (FailEnding with Interrupted) when a signal that ends a run has come.
 void CheckInterrupted();
+// From now on a closed standard output (SIGPIPE) ends the run without a sentence, as a list
+// piped into a reader that has read enough (head) expects.
+void EndQuietlyOnClosedOutput();
 // Waits until the host handle has input (or is at its end); a signal that has come, or comes
 // meanwhile, ends the run. For the reads that may wait for ever (standard input, the terminal).
 void WaitForInput(int handle);
@@ -49,6 +52,8 @@ void SetEndingClause(const std::string& clause);
 // Fail, the sentence followed by "; " and the ending clause when one is set.
 [[noreturn]] void FailEnding(WriterStatus status, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// Ends the run as Fail does, with no sentence.
+[[noreturn]] void EndQuietly(WriterStatus status);
 // Fail with a sentence already made, using no heap: the end of a run whose heap has run out.
 [[noreturn]] void FailWithSentence(WriterStatus status, const char* sentence);
 // One more sentence on standard error, prefixed like Fail's, for details that come before it.

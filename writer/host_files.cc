@@ -179,6 +179,11 @@ void FailEnding(WriterStatus status, const char* format, ...) {
   FailWith(status, EndingClause.empty() ? sentence : sentence + "; " + EndingClause);
 }
 
+void EndQuietly(WriterStatus status) {
+  RemoveTemporaries();
+  std::exit(status);
+}
+
 void FailWithSentence(WriterStatus status, const char* sentence) {
   static bool ending = false;
   if (ending) _exit(status);  // a failure while failing: the first one has said enough

@@ -17,6 +17,7 @@ namespace {
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 volatile sig_atomic_t Caught = 0;
+bool QuietPipe = false;
 
 // Runs inside a wait only; the wait comes back and the run ends at its check.
 void OnEnding(int signal) { Caught = signal; }
@@ -71,8 +72,11 @@ void CheckInterrupted() {
     int taken = sigtimedwait(&endings, nullptr, &now);
     if (taken > 0) signal = taken;
   }
+  if (signal == SIGPIPE && QuietPipe) EndQuietly(Interrupted);
   if (signal != 0) FailEnding(Interrupted, "interrupted by %s", SignalName(signal));
 }
+
+void EndQuietlyOnClosedOutput() { QuietPipe = true; }
 
 void WaitForInput(int handle) {
   CheckInterrupted();

@@ -681,6 +681,7 @@ void WriterMain(int argc, char** argv) {
     Fail(UsageWrong, "%s; see floppack-write --help", problem.c_str());
   }
   if (options.List) {
+    EndQuietlyOnClosedOutput();
     SayText(FileList(floppies, progress.Selected));
     std::exit(Written);
   }
