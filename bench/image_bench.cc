@@ -1,7 +1,7 @@
 // The image writer and reader as floppack-write would drive them, timed: for each floppy of a
 // manifest, its files read from their sources into an image written by fat/image_writer, the
-// image saved; then each image read back from its file by fat/image_reader and compared with
-// the plan (names, folder, label, serial, sizes) and with every source's bytes read again.
+// image saved; then each image read back from its file and checked by fat/image_check against
+// the plan (names, folder, label, serial, stamps, sizes) and every source's bytes read again.
 // Prints the seconds of each phase; bench/image-bench compares them with mtools.
 //
 // Usage: fat_image_bench FORMAT MANIFEST OUTDIR
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fat/image_reader.h"
+#include "fat/image_check.h"
 #include "fat/image_writer.h"
 #include "fat/volume_marks.h"
 
@@ -124,37 +124,6 @@ bool LoadImage(const std::string& path, std::vector<uint8_t>* image) {
   return true;
 }
 
-// The tree read back against the one planned, each file against its source read again.
-bool SameAsPlanned(const std::vector<FatNode>& planned, const std::vector<FatNode>& read,
-                   const Floppy& floppy, std::string* why) {
-  if (planned.size() != read.size()) {
-    *why =
-        "holds " + std::to_string(read.size()) + " entries, not " + std::to_string(planned.size());
-    return false;
-  }
-  std::vector<uint8_t> source;
-  for (size_t i = 0; i < planned.size(); ++i) {
-    const FatNode& p = planned[i];
-    const FatNode& r = read[i];
-    if (p.ShortName != r.ShortName || p.LongName != r.LongName || p.Attributes != r.Attributes ||
-        p.Stamp != r.Stamp) {
-      *why = "holds '" + r.ShortName + "' where '" + p.ShortName + "' was planned";
-      return false;
-    }
-    if (IsFolder(p)) {
-      if (!SameAsPlanned(p.Entries, r.Entries, floppy, why)) return false;
-      continue;
-    }
-    source.resize(p.Size);
-    if (r.Size != p.Size || !ReadSource(floppy[p.Source].HostPath, source.data(), p.Size, why) ||
-        std::memcmp(source.data(), r.Bytes.data(), p.Size) != 0) {
-      *why = "'" + r.ShortName + "' differs from its source";
-      return false;
-    }
-  }
-  return true;
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -187,12 +156,10 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   for (uint32_t k = 1; k <= count; ++k) {
     std::vector<uint8_t> image;
-    ImageReading reading;
     std::string path = std::string(argv[3]) + "/floppy-" + std::to_string(k) + ".img";
-    bool same = LoadImage(path, &image) && ReadImage(image.data(), image.size(), &reading, &why) &&
-                reading.Volume.Label == volumes[k - 1].Label &&
-                reading.Volume.Serial == volumes[k - 1].Serial &&
-                SameAsPlanned(volumes[k - 1].Root, reading.Volume.Root, floppies[k - 1], &why);
+    bool same =
+        LoadImage(path, &image) && CheckImage(*format, volumes[k - 1], image.data(), image.size(),
+                                              SourceOfFile, &floppies[k - 1], &why);
     if (!same) {
       std::fprintf(stderr, "floppy %u does not verify: %s\n", k, why.c_str());
       return 1;

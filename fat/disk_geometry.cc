@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fat/dos_names.h"
+#include "fat/little_endian.h"
 
 const FloppyFormat FloppyFormats[FloppyFormatCount] = {
     {"160K", 40, 1, 8, 320, 1, 1, 64, 0xFE, 313},
@@ -14,18 +15,6 @@ const FloppyFormat FloppyFormats[FloppyFormatCount] = {
     {"1.44M", 80, 2, 18, 2880, 1, 9, 224, 0xF0, 2847},
     {"2.88M", 80, 2, 36, 5760, 2, 9, 240, 0xF0, 2863},
 };
-
-namespace {
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Long(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
-}  // namespace
 
 const FloppyFormat* FindFloppyFormat(const char* name) {
   for (const FloppyFormat& format : FloppyFormats) {

@@ -5,24 +5,9 @@
 #include <cstring>
 
 #include "fat/dos_names.h"
+#include "fat/little_endian.h"
 
 namespace {
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Long(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutWord(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLong(uint8_t* p, uint32_t v) {
-  PutWord(p, v);
-  PutWord(p + 2, v >> 16);
-}
-
-bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // Real-mode code at offset 0x3E: print the message that follows it, wait for a key, and ask the
 // BIOS to boot from elsewhere.

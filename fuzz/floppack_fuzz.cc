@@ -260,6 +260,14 @@ void WriterLog(const std::string& text) {
     }
     Require(sum <= (k == 0 ? plan.InitClusters : plan.ClustersPerDisk), "an overfull floppy");
   }
+  Require(plan.Folders.size() == plan.Floppies.size(), "a folder for no floppy");
+  for (const PlannedFolder& folder : plan.Folders) {
+    bool named = !folder.Name.empty();
+    Require(!named || plan.Layout == LogLayout::Folders, "a folder the layout has none of");
+    Require(!named || IsValidShortName(folder.Name.data(), folder.Name.size()),
+            "a folder without a DOS name");
+    Require(named == (folder.Clusters != 0), "a folder of no clusters");
+  }
 }
 
 }  // namespace

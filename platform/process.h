@@ -1,8 +1,8 @@
 // Child processes, run from an argument vector and never through a shell: the program's path, its
 // arguments and its whole environment are given, its standard output and standard error come
-// back whole, its standard input is the given text or else empty. floppack-write runs mtools with
-// it, and the tests run the built programs. Like platform.h, the contract of a host service; the
-// implementation for the host is chosen at build time.
+// back whole, its standard input is the given text or else empty. The tests run the built programs
+// with it. Like platform.h, the contract of a host service; the implementation for the host is
+// chosen at build time.
 #pragma once
 
 #include <csignal>

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 
 #include "fat/fat_layout.h"
 #include "fat/image_writer.h"
@@ -213,4 +216,117 @@ RunResult RunTool(const char* name, const std::vector<std::string>& args) {
   }
   ADD_FAILURE() << "'" << name << "' is not installed; run scripts/install-deps";
   return RunResult{};
+}
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? ""
+                                    : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// One entry line of mdir: "ALONGF~1 TXT         6 2026-12-24  14:36  a long file name.txt".
+struct Listed {
+  std::string ShortName;
+  std::string Size;  // "<DIR>" for a folder
+  std::string When;  // "YYYY-MM-DD HH:MM"
+  std::string LongName;
+};
+
+// mdir -/ of the whole image, by folder ("::/", "::/DOCS", ...), "." and ".." left out.
+std::map<std::string, std::vector<Listed>> ListedTree(const std::string& image) {
+  RunResult run = RunTool("mdir", {"-i", image, "-a", "-/", "::"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  std::map<std::string, std::vector<Listed>> tree;
+  std::string folder;
+  std::istringstream lines(run.Out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Directory for ", 0) == 0) {
+      folder = line.substr(14);
+      tree[folder];  // an empty folder lists only "." and ".."
+      continue;
+    }
+    if (line.empty() || line[0] == ' ' || line.size() < 13 || folder.empty()) continue;
+    if (line.rfind("Total", 0) == 0) continue;
+    std::string base = Trim(line.substr(0, 8));
+    std::string extension = Trim(line.substr(9, 3));
+    if (base == "." || base == "..") continue;
+    std::istringstream fields(line.substr(12));
+    Listed entry;
+    std::string date, time;
+    fields >> entry.Size >> date >> time;
+    entry.ShortName = extension.empty() ? base : base + "." + extension;
+    entry.When = date + " " + time;
+    size_t after = line.find(time, 12) + time.size();
+    entry.LongName = after + 2 <= line.size() ? Trim(line.substr(after)) : "";
+    tree[folder].push_back(entry);
+  }
+  return tree;
+}
+
+// mtools 4.0.32 shows each half of a character beyond U+FFFF as "_".
+std::string AsMtoolsShows(const std::string& longName) {
+  std::u16string units = LongNameUnits(longName);
+  for (char16_t& u : units) {
+    if (u >= 0xD800 && u <= 0xDFFF) u = u'_';
+  }
+  return Utf8OfUnits(units);
+}
+
+std::string WhenOf(DosStamp stamp) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %d:%02d", (stamp.Date >> 9) + 1980,
+                (stamp.Date >> 5) & 15, stamp.Date & 31, stamp.Time >> 11, (stamp.Time >> 5) & 63);
+  return text;
+}
+
+// Expects mdir's listing of `folder` (by long names, as mdir names it) to show exactly
+// `entries`, and mtype to give each file's bytes by its short path under `shortFolder`.
+void ExpectListed(const std::string& image, const std::map<std::string, std::vector<Listed>>& tree,
+                  const std::vector<FatNode>& entries, const std::string& folder,
+                  const std::string& shortFolder) {
+  SCOPED_TRACE(folder);
+  auto found = tree.find(folder);
+  ASSERT_NE(found, tree.end());
+  const std::vector<Listed>& listed = found->second;
+  ASSERT_EQ(listed.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const FatNode& node = entries[i];
+    std::string shortPath =
+        (shortFolder == "::/" ? shortFolder : shortFolder + "/") + node.ShortName;
+    SCOPED_TRACE(shortPath);
+    EXPECT_EQ(listed[i].ShortName, node.ShortName);
+    EXPECT_EQ(listed[i].LongName, AsMtoolsShows(node.LongName));
+    EXPECT_EQ(listed[i].When, WhenOf(node.Stamp));
+    if (IsFolder(node)) {
+      EXPECT_EQ(listed[i].Size, "<DIR>");
+      std::string path = (folder == "::/" ? folder : folder + "/") +
+                         (node.LongName.empty() ? node.ShortName : node.LongName);
+      ExpectListed(image, tree, node.Entries, path, shortPath);
+      continue;
+    }
+    EXPECT_EQ(listed[i].Size, std::to_string(node.Bytes.size()));
+    RunResult typed = RunTool("mtype", {"-i", image, shortPath});
+    EXPECT_EQ(typed.Status, 0) << typed.Err;
+    EXPECT_TRUE(typed.Out == node.Bytes) << "mtype gives " << typed.Out.size() << " bytes";
+  }
+}
+
+}  // namespace
+
+void ExpectFsckClean(const std::string& image) {
+  RunResult run = RunTool("fsck.fat", {"-n", "-V", image});
+  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+  // The version, "Starting check/repair pass.", "Starting verification pass." and the summary.
+  std::istringstream lines(run.Out);
+  for (std::string line; std::getline(lines, line);) {
+    bool expected = line.rfind("fsck.fat ", 0) == 0 || line.rfind("Starting ", 0) == 0 ||
+                    line.rfind(image + ": ", 0) == 0;
+    EXPECT_TRUE(expected) << "fsck.fat says: " << line;
+  }
+}
+
+void ExpectMtoolsShows(const std::string& image, const std::vector<FatNode>& root) {
+  ExpectListed(image, ListedTree(image), root, "::/", "::/");
 }

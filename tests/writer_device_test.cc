@@ -1,7 +1,8 @@
-// floppack-write --device end to end, a regular file standing in for the floppy drive and the
-// answers to its prompts on standard input (the writer runs without a terminal). The test build of
-// the writer spoils one read-back, as a bad floppy would, and keeps a copy of every read-back, so
-// that each floppy that went to the device can be checked with mtools.
+// floppack-write --device end to end. The test build stands a regular file in for the floppy
+// drive (the installed program refuses one), takes the answers to its prompts from standard input
+// (it runs without a terminal), spoils one read-back as a bad floppy would, keeps a copy of every
+// read-back so that each floppy that went to the device can be read again, and raises signals
+// just before a prompt.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@ namespace {
 class WriterDevice : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(Mtool("mdir").empty());
     std::string binary;
     for (int i = 0; i < 251; ++i) binary += static_cast<char>(i * 7);
     MakeFixture(dir_, {{"D/ONE.DAT", 400000, binary},
@@ -43,7 +43,21 @@ class WriterDevice : public testing::Test {
   }
 
   std::string Prompt(int k) {
-    return "Insert floppy " + std::to_string(k) + " of 3 into the drive and press Enter\n";
+    return "Insert floppy " + std::to_string(k) +
+           " of 3 into the drive and press Enter (q to stop)\n";
+  }
+
+  std::string Source(const std::string& name) {
+    return dir_ / ("D/" + (name == "ALONGN~1.DOC" ? std::string("A long name.doc") : name));
+  }
+
+  std::string Done(size_t k) {
+    uint64_t clusters = 0;
+    for (const std::string& name : report_[k - 1]) {
+      clusters += (ReadFile(Source(name)).size() + 1023) / 1024;
+    }
+    return "Floppy " + std::to_string(k) + " of 3: " + std::to_string(report_[k - 1].size()) +
+           " files, " + std::to_string(clusters) + " clusters, written to 'drive' and verified\n";
   }
 
   // Checks a read-back against floppy k of the report.
@@ -51,13 +65,14 @@ class WriterDevice : public testing::Test {
     SCOPED_TRACE(image);
     ASSERT_TRUE(FileExists(image));
     EXPECT_EQ(ReadFile(image).size(), 737280u);
+    ImageReading reading = ExpectReadersAgree(image);
+    EXPECT_EQ(reading.Volume.Label, "FLOPPY 0" + std::to_string(k));
     std::vector<std::string> stored;
     for (const std::string& name : report_[k - 1]) {
       std::string upper = name;
       for (char& c : upper) c = UpperAscii(c);
       stored.push_back(upper);
-      std::string source = name == "ALONGN~1.DOC" ? "A long name.doc" : name;
-      EXPECT_TRUE(ImageFile(image, upper) == ReadFile(dir_ / ("D/" + source))) << name;
+      EXPECT_TRUE(ImageFile(image, upper) == ReadFile(Source(name))) << name;
     }
     EXPECT_EQ(ImageListing(image), stored);
   }
@@ -74,21 +89,7 @@ TEST_F(WriterDevice, AFloppyThatReadsBackWrongIsAskedForAgain) {
   options.Env["FLOPPACK_TEST_SPOIL_FLOPPY"] = "2";
   RunResult run = RunHookedWriter({"run.log", "--device", "drive"}, options);
   ASSERT_EQ(run.Status, 0) << run.Err;
-
-  std::vector<std::string> done;
-  for (size_t k = 1; k <= 3; ++k) {
-    std::string image = readBacks_ / ("floppy-" + std::to_string(k) + "-attempt-1.img");
-    std::vector<RawEntry> entries = RootEntries(image);
-    uint64_t clusters = 0;
-    for (const std::string& name : report_[k - 1]) {
-      std::string source = name == "ALONGN~1.DOC" ? "A long name.doc" : name;
-      clusters += (ReadFile(dir_ / ("D/" + source)).size() + 1023) / 1024;
-    }
-    done.push_back("Floppy " + std::to_string(k) +
-                   " of 3: " + std::to_string(report_[k - 1].size()) + " files, " +
-                   std::to_string(clusters) + " clusters, written to 'drive' and verified\n");
-  }
-  EXPECT_EQ(run.Out, Prompt(1) + done[0] + Prompt(2) + Prompt(2) + done[1] + Prompt(3) + done[2] +
+  EXPECT_EQ(run.Out, Prompt(1) + Done(1) + Prompt(2) + Prompt(2) + Done(2) + Prompt(3) + Done(3) +
                          "Wrote 3 720K floppies.\n");
   EXPECT_EQ(run.Err,
             "floppack-write: floppy 2 of 3 read back from 'drive' differs from what was "
@@ -105,69 +106,193 @@ TEST_F(WriterDevice, AFloppyThatReadsBackWrongIsAskedForAgain) {
   EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
 }
 
-TEST_F(WriterDevice, AnswersThatEndStopTheRun) {
-  RunResult run = RunHookedWriter({"run.log", "--device", "drive"}, Options("\n"));
-  EXPECT_EQ(run.Status, 7);
-  EXPECT_EQ(run.Out.substr(0, Prompt(1).size()), Prompt(1));
-  EXPECT_EQ(run.Out.substr(run.Out.size() - Prompt(2).size()), Prompt(2));
+// Enter writes, q stops, the end of the answers stops, anything else asks again; every ending
+// says which floppies are written and the command that goes on.
+TEST_F(WriterDevice, TheAnswersDecideAndEveryEndingSaysHowToGoOn) {
+  const struct {
+    const char* About;
+    std::string Answers;
+    std::string Out;
+    std::string Err;
+  } cases[] = {
+      {"q stops", "\nq\n", Prompt(1) + Done(1) + Prompt(2),
+       "floppack-write: stopped before floppy 2 of 3, as answered; floppy 1 of 3 is written and "
+       "verified; go on with: floppack-write --from 2 run.log --device drive\n"},
+      {"the answers end", "\n", Prompt(1) + Done(1) + Prompt(2),
+       "floppack-write: the answers ended before floppy 2 of 3 was written; floppy 1 of 3 is "
+       "written and verified; go on with: floppack-write --from 2 run.log --device drive\n"},
+      {"another answer asks again", "n\n Q\n", Prompt(1) + Prompt(1),
+       "floppack-write: 'n' is no answer: press Enter to write floppy 1 of 3, or type q and Enter "
+       "to stop\n"
+       "floppack-write: stopped before floppy 1 of 3, as answered; no floppy is written; go on "
+       "with: floppack-write run.log --device drive\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    RunResult run = RunHookedWriter({"run.log", "--device", "drive"}, Options(c.Answers));
+    EXPECT_EQ(run.Status, 7);
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, c.Err);
+  }
+  ExpectFloppy(dir_ / "drive", 1);
+
+  // Going on as the ending said.
+  RunResult run = RunHookedWriter({"--from", "2", "run.log", "--device", "drive"}, Options("\n\n"));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            Prompt(2) + Done(2) + Prompt(3) + Done(3) + "Wrote floppies 2 and 3 of 3 (720K).\n");
+  ExpectFloppy(dir_ / "drive", 3);
+  run = RunHookedWriter({"run.log", "--device", "drive", "--only", "2"}, Options("\n"));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ExpectFloppy(dir_ / "drive", 2);
+}
+
+// The installed program writes to block and character devices only; the test hook is not in it.
+TEST_F(WriterDevice, TheInstalledProgramTakesDevicesOnly) {
+  std::string before = ReadFile(dir_ / "drive");
+  RunResult run = RunWriter({"run.log", "--device", "drive"}, Options("\n\n\n"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err,
-            "floppack-write: the answers ended before floppy 2 of 3 was written (1 "
-            "written); run floppack-write again and answer each prompt\n");
+            "floppack-write: 'drive' is a regular file, not a floppy drive; --device takes a "
+            "block or character device such as /dev/fd0, and --images DIR writes image files\n");
+  EXPECT_TRUE(ReadFile(dir_ / "drive") == before);
+
+  // A character device that takes every byte and gives none back: asked for again, and again.
+  run = RunWriter({"run.log", "--device", "/dev/null"}, Options("\n\n"));
+  EXPECT_EQ(run.Status, 7);
+  EXPECT_EQ(run.Out, Prompt(1) + Prompt(1) + Prompt(1));
+  const std::string fault =
+      "floppack-write: floppy 1 of 3 could not be read back from '/dev/null': it ends after 0 "
+      "bytes; insert it again, or another floppy\n";
+  EXPECT_EQ(run.Err, fault + fault +
+                         "floppack-write: the answers ended before floppy 1 of 3 was written; no "
+                         "floppy is written; go on with: floppack-write run.log --device "
+                         "/dev/null\n");
+}
+
+// A loop device, attached to an image file for as long as it lives; "" where this machine
+// cannot give one (not root, no loop devices).
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& file) {
+    std::string losetup = Tool("losetup");
+    if (getuid() != 0 || losetup.empty()) return;
+    RunResult run = RunProgram(losetup, {"-f", "--show", file}, {});
+    if (run.Status == 0 && !run.Out.empty()) path_ = run.Out.substr(0, run.Out.find('\n'));
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) RunProgram(Tool("losetup"), {"-d", path_}, {});
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& Path() const { return path_; }
+
+  static std::string Tool(const char* name) {
+    for (const char* directory : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
+      std::string path = std::string(directory) + "/" + name;
+      if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+  }
+
+ private:
+  std::string path_;
+};
+
+// A real block device is written whole, read back past the cache and verified; a mounted one is
+// refused before anything is written to it.
+TEST_F(WriterDevice, ABlockDeviceIsWrittenAndAMountedOneRefused) {
+  MakeSparseFile(dir_ / "floppy.img", 737280);
+  LoopDevice drive(dir_ / "floppy.img");
+  if (drive.Path().empty()) GTEST_SKIP() << "no loop device can be had here (root and losetup)";
+  RunOptions options = Options("\n\n\n");
+  RunResult run = RunWriter({"run.log", "--device", drive.Path()}, options);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ExpectFloppy(dir_ / "floppy.img", 3);
+
+  MakeSparseFile(dir_ / "mounted.img", 737280);
+  ASSERT_EQ(
+      RunProgram(LoopDevice::Tool("mkfs.ext2"), {"-q", "-F", dir_ / "mounted.img"}, {}).Status, 0);
+  LoopDevice mounted(dir_ / "mounted.img");
+  ASSERT_FALSE(mounted.Path().empty());
+  TempDir point;
+  if (RunProgram(LoopDevice::Tool("mount"), {mounted.Path(), point.Path()}, {}).Status != 0) {
+    GTEST_SKIP() << "ext2 cannot be mounted here";
+  }
+  run = RunWriter({"run.log", "--device", mounted.Path()}, Options("\n\n\n"));
+  RunProgram(LoopDevice::Tool("umount"), {point.Path()}, {});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "floppack-write: cannot write floppies to '" + mounted.Path() +
+                         "': it is mounted at '" + point.Path() + "'; unmount it first\n");
+  // ext2 leaves its first 1024 bytes alone; a floppy written there would begin with a boot sector.
+  EXPECT_EQ(ReadFile(dir_ / "mounted.img").substr(0, 1024), std::string(1024, '\0'));
+}
+
+// A signal that comes just before a prompt is not lost: it ends the run at once, with the
+// floppies written so far said; so does one sent while the writer waits for the answer.
+TEST_F(WriterDevice, ASignalAtThePromptEndsTheRun) {
+  const std::string clause =
+      "; floppy 1 of 3 is written and verified; go on with: floppack-write --from 2 run.log "
+      "--device drive\n";
+  for (const EndingSignal& s : EndingSignals) {
+    SCOPED_TRACE(s.Name);
+    RunOptions options = Options("\n\n\n");
+    options.Env["FLOPPACK_TEST_RAISE"] = std::to_string(s.Number) + "@2";
+    RunResult run = RunHookedWriter({"run.log", "--device", "drive"}, options);
+    EXPECT_EQ(run.Status, 255);
+    EXPECT_EQ(run.Out, Prompt(1) + Done(1));
+    EXPECT_EQ(run.Err, std::string("floppack-write: interrupted by ") + s.Name + clause);
+  }
+  // The answers never come; a helper sends SIGTERM once the writer is at the second prompt.
+  const std::string prompted = readBacks_.Path();
+  RunOptions options = Options("\n");
+  options.Env["FLOPPACK_TEST_PROMPTED"] = prompted;
+  options.InChild = [prompted] {
+    setsid();
+    int never[2];
+    if (pipe(never) != 0 || dup2(never[0], STDIN_FILENO) < 0) _exit(126);
+    if (write(never[1], "\n", 1) != 1) _exit(126);
+    pid_t writer = getpid();
+    if (fork() == 0) {
+      // Gives up when the writer has gone, or after a minute.
+      for (int i = 0; i < 6000 && kill(writer, 0) == 0; ++i) {
+        if (access((prompted + "/prompt-2").c_str(), F_OK) == 0) {
+          usleep(50000);
+          kill(writer, SIGTERM);
+          break;
+        }
+        usleep(10000);
+      }
+      _exit(0);
+    }
+  };
+  RunResult run =
+      RunProgram(FLOPPACK_WRITE_HOOKED_BINARY, {"run.log", "--device", "drive"}, options);
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Err, "floppack-write: interrupted by SIGTERM" + clause);
   ExpectFloppy(dir_ / "drive", 1);
   EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
-}
 
-// The hook is the test build's alone: the installed program ignores its settings.
-TEST_F(WriterDevice, TheInstalledProgramHasNoTestHook) {
-  RunOptions options = Options("\n\n\n");
-  options.Env["FLOPPACK_TEST_SPOIL_FLOPPY"] = "1";
-  RunResult run = RunWriter({"run.log", "--device", "drive"}, options);
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(DirectoryNames(readBacks_.Path()), std::vector<std::string>{});
-  ExpectFloppy(dir_ / "drive", 3);
-}
-
-// A termination while the writer waits for an answer ends it with 255 and takes its temporary
-// image with it. The answers never come; a helper sends SIGTERM once the image exists.
-TEST_F(WriterDevice, ATerminationLeavesNoTemporaryBehind) {
-  std::string before = ReadFile(dir_ / "drive");
-  RunOptions options = Options("");
-  std::string temporaries = temporaries_.Path();
-  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--device", "drive"}, [&] {
-    RunOptions o = options;
-    o.InChild = [temporaries] {
-      setsid();
-      int never[2];
-      if (pipe(never) != 0 || dup2(never[0], STDIN_FILENO) < 0) _exit(126);
-      pid_t writer = getpid();
-      if (fork() == 0) {
-        // Gives up when the writer has gone, or after a minute.
-        for (int i = 0; i < 6000 && kill(writer, 0) == 0; ++i) {
-          if (!DirectoryNames(temporaries).empty()) {
-            kill(writer, SIGTERM);
-            break;
-          }
-          usleep(10000);
-        }
-        _exit(0);
-      }
-    };
-    return o;
-  }());
+  // Standard output closed: the first prompt cannot be shown, and the run ends at once.
+  options = Options("\n\n\n");
+  options.InChild = [] {
+    setsid();
+    int out[2];
+    if (pipe(out) != 0 || close(out[0]) != 0 || dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
+  };
+  run = RunProgram(FLOPPACK_WRITE_HOOKED_BINARY, {"run.log", "--device", "drive"}, options);
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Err,
-            "floppack-write: interrupted by signal 15; nothing was kept under a final "
-            "name, run floppack-write again to write every floppy\n");
-  EXPECT_EQ(DirectoryNames(temporaries_.Path()), std::vector<std::string>{});
-  EXPECT_TRUE(ReadFile(dir_ / "drive") == before);
+            "floppack-write: interrupted by SIGPIPE (its output was closed); no floppy is "
+            "written; go on with: floppack-write run.log --device drive\n");
 }
 
-// Memory that runs out part-way, with floppy 2's temporary image made and floppy 1 on the drive,
-// ends the writer with its own status 6 and sentence (no run-time error of the core) and takes the
-// temporary with it. The test build takes every block it can at floppy 2's read-back, under the
-// address-space limit of `ulimit -v 200000`.
-TEST_F(WriterDevice, MemoryThatRunsOutEndsTheRunWithStatus6AndNoTemporary) {
+// Memory that runs out part-way, with floppy 1 on the drive, ends the writer with its own status
+// 6 and sentence (no run-time error of the core). The test build takes every block it can at
+// floppy 2's read-back, under the address-space limit of `ulimit -v 200000`.
+TEST_F(WriterDevice, MemoryThatRunsOutEndsTheRunWithStatus6) {
   if (!Sanitizers().empty()) {
     GTEST_SKIP() << "an address-space limit cannot work under the sanitizers (" << Sanitizers()
                  << "), which reserve terabytes of shadow memory";

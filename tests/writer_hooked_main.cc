@@ -1,12 +1,19 @@
-// floppack-write with its read-back test hook, built for the tests only and never installed.
-// FLOPPACK_TEST_SPOIL_FLOPPY=K changes one byte of the first read-back of floppy K, as a floppy
-// with a bad sector would; FLOPPACK_TEST_READBACKS=DIR keeps every read-back as it came from the
-// device, in DIR/floppy-K-attempt-A.img. FLOPPACK_TEST_EXHAUST_MEMORY=K takes memory at the
-// first read-back of floppy K until no more can be had, as a run that meets its memory limit
-// would; only under an address-space limit (ulimit -v), without which it does nothing.
+// floppack-write with its test hooks, built for the tests only and never installed. --device
+// takes a regular file standing in for the drive. FLOPPACK_TEST_SPOIL_FLOPPY=K (or K@OFFSET)
+// changes one byte (at 1000, or OFFSET) of the first read-back of floppy K, from the device or
+// from its image file, as a floppy with a bad sector or a failing disk would;
+// FLOPPACK_TEST_READBACKS=DIR keeps every read-back from the device as it came, in
+// DIR/floppy-K-attempt-A.img. FLOPPACK_TEST_EXHAUST_MEMORY=K takes memory at the first read-back
+// of floppy K until no more can be had, as a run that meets its memory limit would; only under an
+// address-space limit (ulimit -v), without which it does nothing. FLOPPACK_TEST_PROMPTED=DIR
+// creates DIR/prompt-K just before the prompt for floppy K, and FLOPPACK_TEST_RAISE=SIGNAL@K
+// raises that signal there, as if it came just before the prompt;
+// FLOPPACK_TEST_RAISE_AT_READBACK=SIGNAL@K raises it at the first read-back of floppy K.
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -16,8 +23,14 @@
 namespace {
 
 size_t SpoiledFloppy = 0;
+size_t SpoiledByte = 1000;
 size_t ExhaustedFloppy = 0;
 const char* ReadBacks = nullptr;
+const char* Prompted = nullptr;
+size_t Raised = 0;
+size_t RaisedAt = 0;
+size_t RaisedAtReadBack = 0;
+size_t ReadBackFloppy = 0;
 
 // Blocks of a megabyte, each holding the one before, so that every one stays taken.
 void* volatile Taken = nullptr;
@@ -39,20 +52,41 @@ void Hook(size_t floppy, size_t attempt, uint8_t* bytes, size_t length) {
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
   }
-  if (floppy == SpoiledFloppy && attempt == 1 && length > 1000) bytes[1000] ^= 0x5A;
+  if (floppy == SpoiledFloppy && attempt == 1 && length > SpoiledByte) bytes[SpoiledByte] ^= 0x5A;
   if (floppy == ExhaustedFloppy && attempt == 1) TakeEveryBlock();
+  if (floppy == ReadBackFloppy && attempt == 1) raise(static_cast<int>(RaisedAtReadBack));
+}
+
+void AtPrompt(size_t floppy) {
+  if (Prompted != nullptr)
+    std::ofstream(std::string(Prompted) + "/prompt-" + std::to_string(floppy));
+  if (Raised != 0 && floppy == RaisedAt) raise(static_cast<int>(Raised));
+}
+
+// "A" or "A@B": A, and B when it is given.
+void ReadPair(const char* text, size_t* a, size_t* b) {
+  char* end = nullptr;
+  *a = std::strtoul(text, &end, 10);
+  if (*end == '@') *b = std::strtoul(end + 1, nullptr, 10);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* spoil = std::getenv("FLOPPACK_TEST_SPOIL_FLOPPY")) {
-    SpoiledFloppy = static_cast<size_t>(std::strtoul(spoil, nullptr, 10));
+    ReadPair(spoil, &SpoiledFloppy, &SpoiledByte);
   }
   if (const char* exhaust = std::getenv("FLOPPACK_TEST_EXHAUST_MEMORY")) {
     ExhaustedFloppy = static_cast<size_t>(std::strtoul(exhaust, nullptr, 10));
   }
+  if (const char* raise = std::getenv("FLOPPACK_TEST_RAISE")) ReadPair(raise, &Raised, &RaisedAt);
+  if (const char* raise = std::getenv("FLOPPACK_TEST_RAISE_AT_READBACK")) {
+    ReadPair(raise, &RaisedAtReadBack, &ReadBackFloppy);
+  }
   ReadBacks = std::getenv("FLOPPACK_TEST_READBACKS");
+  Prompted = std::getenv("FLOPPACK_TEST_PROMPTED");
   SetReadBackHook(Hook);
+  SetPromptHook(AtPrompt);
+  AllowRegularFileDevice();
   WriterMain(argc, argv);
 }

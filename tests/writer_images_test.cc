@@ -1,8 +1,10 @@
-// floppack-write --images end to end: a directory of sparse and real-content files (8.3 names,
-// lower-case names, long names that get aliases, initial files, files that are not planned) is
-// planned by the built floppack with a fixed clock and written by the built writer; every image is
-// then read with mtools and straight from its root directory, against the sources and the report.
-#include <signal.h>
+// floppack-write --images end to end: directories of sparse and real-content files (8.3 names,
+// lower-case names, long names that get aliases, apostrophes, one-character extensions, initial
+// files, files that are not planned) are planned by the built floppack with a fixed clock, or by
+// Logs of floppack-best put together here, and written by the built writer; every image is then
+// read by our reader, fsck.fat and mtools, and straight from its root directory, against the
+// sources and the report.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +16,9 @@
 
 #include "fat/disk_geometry.h"
 #include "fat/dos_names.h"
+#include "fat/volume_marks.h"
 #include "gtest/gtest.h"
+#include "tests/expected_log.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
 
@@ -45,6 +49,8 @@ std::vector<Planned> Collection() {
       {{"D/DATA4.BIN", 400000, ""}, "DATA4.BIN", false},
       {{"D/DATA5.BIN", 500000, Binary()}, "DATA5.BIN", false},
       {{"D/notes.txt", 5000, Text}, "notes.txt", false},
+      {{"D/IT'S.TXT", 700, Text}, "IT'S.TXT", false},
+      {{"D/main.c", 1500, Text}, "main.c", false},
       {{"D/Long File Name.document", 120000, Binary()}, "LONGFI~1.DOC", false},
       {{"D/another long name.txt", 90000, ""}, "ANOTHE~1.TXT", false},
       {{"D/PICTURE.PCX", 64000, Binary()}, "PICTURE.PCX", false},
@@ -68,42 +74,46 @@ std::string Upper(std::string name) {
   return name;
 }
 
-class WriterImages : public testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override { ASSERT_FALSE(Mtool("mdir").empty()); }
-};
+std::string ImageOf(size_t k) {
+  char image[32];
+  std::snprintf(image, sizeof image, "floppy-%02zu.img", k);
+  return image;
+}
 
-// Checks one image against what it must hold, in order: names, raw entries, bytes.
-void ExpectImage(const std::string& image, const FloppyFormat& format,
+class WriterImages : public testing::TestWithParam<const char*> {};
+
+// Checks one image against what it must hold, in order: label, names, raw entries, bytes, and
+// that fsck.fat and mtools read it as our reader does.
+void ExpectImage(const std::string& image, const FloppyFormat& format, size_t k, size_t count,
                  const std::vector<std::string>& names,
                  const std::map<std::string, std::string>& sources) {
   SCOPED_TRACE(image);
-  std::string sector = ReadFile(image).substr(0, 512);
-  DiskFreeSpace space{};
-  char reason[100] = "";
-  ASSERT_TRUE(GeometryFromBootSector(reinterpret_cast<const uint8_t*>(sector.data()), sector.size(),
-                                     &space, reason, sizeof reason))
-      << reason;
-  EXPECT_EQ(space.SectorsPerCluster, format.SectorsPerCluster);
-  EXPECT_EQ(space.TotalClusters, format.Clusters);
-  EXPECT_EQ(ReadFile(image).size(), format.TotalSectors * 512u);
+  ASSERT_EQ(ReadFile(image).size(), format.TotalSectors * 512u);
+  ImageReading reading = ExpectReadersAgree(image);
+  EXPECT_EQ(reading.Layout.Clusters, format.Clusters);
+  EXPECT_EQ(reading.Layout.RootEntries, format.RootEntries);
+  EXPECT_EQ(reading.Volume.Label,
+            FloppyLabel(static_cast<uint32_t>(k), static_cast<uint32_t>(count)));
 
-  std::vector<std::string> stored;
-  std::vector<std::string> raw;
+  std::string label = reading.Volume.Label;
+  label.resize(11, ' ');  // a label is 11 characters, not a name and an extension
+  std::vector<std::string> stored, raw = {label};
   for (const std::string& name : names) {
     stored.push_back(Upper(name));
     raw.push_back(Name11(Upper(name)));
   }
   EXPECT_EQ(ImageListing(image), stored);
   std::vector<std::string> entries;
-  for (const RawEntry& entry : RootEntries(image)) {
+  std::vector<RawEntry> root = RootEntries(image);
+  for (const RawEntry& entry : root) {
     EXPECT_NE(entry.Attributes, 0x0F) << "a long-name entry";
-    EXPECT_EQ(entry.Attributes & 0x08, 0) << "a volume label";
     entries.push_back(entry.Name11);
   }
   EXPECT_EQ(entries, raw);
-  for (const std::string& name : stored) {
-    EXPECT_TRUE(ImageFile(image, name) == ReadFile(sources.at(name))) << name;
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(root[0].Attributes, 0x08) << "the volume label comes first";
+  for (const FatNode& node : reading.Volume.Root) {
+    EXPECT_TRUE(node.Bytes == ReadFile(sources.at(node.ShortName))) << node.ShortName;
   }
 }
 
@@ -134,6 +144,7 @@ TEST_P(WriterImages, EveryImageHoldsItsFloppysFilesByteForByte) {
 
   RunOptions options;
   options.Cwd = dir.Path();
+  options.Env["PATH"] = dir.Path();  // no program is needed: mtools least of all
   RunResult run = RunWriter({"run.log", "--images", "out"}, options);
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
@@ -145,13 +156,11 @@ TEST_P(WriterImages, EveryImageHoldsItsFloppysFilesByteForByte) {
     if (k == 1) names.insert(names.begin(), initial.begin(), initial.end());
     uint64_t clusters = 0, bytes = format.SectorsPerCluster * uint64_t{512};
     for (const std::string& name : names) clusters += (sizes[Upper(name)] + bytes - 1) / bytes;
-    char image[32];
-    std::snprintf(image, sizeof image, "floppy-%02zu.img", k);
-    images.push_back(image);
+    images.push_back(ImageOf(k));
     expectedOut += "Floppy " + std::to_string(k) + " of " + std::to_string(report.size()) + ": " +
                    std::to_string(names.size()) + " files, " + std::to_string(clusters) +
-                   " clusters, verified: " + image + "\n";
-    ExpectImage(dir / ("out/" + std::string(image)), format, names, sources);
+                   " clusters, verified: " + images.back() + "\n";
+    ExpectImage(dir / ("out/" + images.back()), format, k, report.size(), names, sources);
   }
   expectedOut +=
       "Wrote " + std::to_string(report.size()) + " " + format.Name + " floppy images to 'out'.\n";
@@ -164,107 +173,53 @@ INSTANTIATE_TEST_SUITE_P(Formats, WriterImages, testing::Values("720K", "1.44M")
                            return std::string(info.param[0] == '7' ? "Floppy720K" : "Floppy144M");
                          });
 
+// A floppy of every format, read by fsck.fat, mtools and our reader alike: an apostrophe, a
+// one-character extension and an alias stored as the report names them.
+TEST(WriterImagesFormats, AnImageOfEveryPresetIsReadByFsckAndMtools) {
+  for (const FloppyFormat& format : FloppyFormats) {
+    SCOPED_TRACE(format.Name);
+    TempDir dir;
+    MakeFixture(dir, {{"D/IT'S.TXT", 1000, Text},
+                      {"D/util.h", 700, Text},
+                      {"D/a long name.txt", 2000, Binary()},
+                      {"D/BIG.BIN", 60000, Binary()}});
+    PlanWithFloppack(dir.Path(), {"D", "*.*", "A"}, format.Name);
+    RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ImageReading reading = ExpectReadersAgree(dir / "out/floppy-01.img");
+    std::vector<std::string> names;
+    for (const FatNode& node : reading.Volume.Root) names.push_back(node.ShortName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ALONGN~1.TXT", "BIG.BIN", "IT'S.TXT", "UTIL.H"}));
+    EXPECT_EQ(reading.Volume.Label, "FLOPPY 01");
+  }
+}
+
 class WriterImagesNaming : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(Mtool("mdir").empty());
     MakeFixture(dir_, {{"D/ONE.DAT", 500000, Binary()},
                        {"D/TWO.DAT", 500000, ""},
                        {"D/THREE.DAT", 500000, Text}});
     log_ = PlanWithFloppack(dir_.Path(), {"D", "*.*", "A"}, "720K");
     ASSERT_EQ(ReportFloppies(log_).size(), 3u);
   }
+  RunResult Write(const std::vector<std::string>& args, RunOptions options = {}) {
+    options.Cwd = dir_.Path();
+    return RunWriter(args, options);
+  }
   TempDir dir_;
   std::string log_;
 };
 
 TEST_F(WriterImagesNaming, IndexedNamesForUsbFloppyEmulators) {
-  RunOptions options;
-  options.Cwd = dir_.Path();
-  RunResult run = RunWriter({"run.log", "--indexed", "--images", "usb"}, options);
+  RunResult run = Write({"run.log", "--indexed", "--images", "usb"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(DirectoryNames(dir_ / "usb"),
             (std::vector<std::string>{"DSKA0000.IMG", "DSKA0001.IMG", "DSKA0002.IMG"}));
   std::vector<std::vector<std::string>> report = ReportFloppies(log_);
   EXPECT_EQ(ImageListing(dir_ / "usb/DSKA0000.IMG"), report[0]);
   EXPECT_EQ(ImageListing(dir_ / "usb/DSKA0002.IMG"), report[2]);
-}
-
-// The user's mtools settings never reach mtools: a configuration file it cannot read, or names
-// listed in lower case, would each fail the run or change what lands on the floppies.
-using WriterMtools = WriterImagesNaming;
-
-TEST_F(WriterMtools, TheUsersSettingsAreNotPassedOn) {
-  WriteFile(dir_ / "broken.mtoolsrc", "this is no mtools setting\n");
-  const struct {
-    const char* Name;
-    std::string Value;
-  } settings[] = {{"MTOOLSRC", dir_ / "broken.mtoolsrc"}, {"MTOOLS_LOWER_CASE", "1"}};
-  std::vector<std::vector<std::string>> report = ReportFloppies(log_);
-  for (const auto& setting : settings) {
-    SCOPED_TRACE(setting.Name);
-    RunOptions options;
-    options.Cwd = dir_.Path();
-    options.Env[setting.Name] = setting.Value;
-    const std::string out = std::string("out-") + setting.Name;
-    RunResult run = RunWriter({"run.log", "--images", out}, options);
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Err, "");
-    for (size_t k = 1; k <= report.size(); ++k) {
-      std::string image = dir_ / (out + "/floppy-0" + std::to_string(k) + ".img");
-      EXPECT_EQ(ImageListing(image), report[k - 1]);
-      EXPECT_TRUE(ImageFile(image, report[k - 1][0]) == ReadFile(dir_ / ("D/" + report[k - 1][0])));
-    }
-  }
-}
-
-// A keyboard break while an mtools program runs ends that program and the run (255), and leaves
-// no image and no image directory. The mformat found first on the PATH only says its process id
-// and waits, noting the SIGTERM that ends it; a helper sends the writer SIGINT once it has begun.
-TEST_F(WriterMtools, ABreakWhileOneRunsEndsItAndTheRun) {
-  TempDir bin;
-  for (const char* tool : {"mcopy", "mdir", "mtype", "mshortname"}) {
-    ASSERT_EQ(symlink(Mtool(tool).c_str(), (bin / tool).c_str()), 0);
-  }
-  // It notes a SIGTERM; left alone it would end after a minute.
-  WriteFile(bin / "mformat",
-            "#!/bin/sh\n"
-            "trap 'echo > \"$FLOPPACK_TEST_STARTED.ended\"; exit 143' TERM\n"
-            "echo $$ > \"$FLOPPACK_TEST_STARTED.new\"\n"
-            "mv \"$FLOPPACK_TEST_STARTED.new\" \"$FLOPPACK_TEST_STARTED\"\n"
-            "i=0; while [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n");
-  ASSERT_EQ(chmod((bin / "mformat").c_str(), 0755), 0);
-  const std::string started = dir_ / "started";
-  RunOptions options;
-  options.Cwd = dir_.Path();
-  options.Env["PATH"] = bin.Path() + ":/usr/bin:/bin";
-  options.Env["FLOPPACK_TEST_STARTED"] = started;
-  options.InChild = [started] {
-    setsid();
-    pid_t writer = getpid();
-    if (fork() == 0) {
-      // Gives up when the writer has gone, or after a minute.
-      for (int i = 0; i < 6000 && kill(writer, 0) == 0; ++i) {
-        if (access(started.c_str(), F_OK) == 0) {
-          kill(writer, SIGINT);
-          break;
-        }
-        usleep(10000);
-      }
-      _exit(0);
-    }
-  };
-  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--images", "out"}, options);
-  EXPECT_EQ(run.Status, 255);
-  EXPECT_EQ(run.Err,
-            "floppack-write: interrupted by signal 2; nothing was kept under a final name, run "
-            "floppack-write again to write every floppy\n");
-  EXPECT_FALSE(FileExists(dir_ / "out"));
-  pid_t mformat = static_cast<pid_t>(std::atoi(ReadFile(started).c_str()));
-  ASSERT_GT(mformat, 0);
-  EXPECT_TRUE(FileExists(started + ".ended")) << "mformat was not ended";
-  EXPECT_NE(kill(mformat, 0), 0) << "the writer left mformat running";
-  if (kill(mformat, 0) == 0) kill(mformat, SIGKILL);
 }
 
 // The Log's MainPath "D" is relative to where floppack ran: the current directory by default,
@@ -297,11 +252,42 @@ TEST_F(WriterImagesNaming, RelativePathsAreTakenFromTheBaseDirectory) {
   EXPECT_FALSE(FileExists(elsewhere / "again"));
 }
 
-// Names a shell would read as commands, options or quotes, and a MainPath that mtools would take
-// for a DOS drive, all reach mtools as plain arguments; so does an image directory with a blank
-// and a leading dash.
+// The same Log and sources give the same bytes, wherever the sources lie and whatever the time
+// zone: the serials come from the Log, the stamps from the sources' times in UTC.
+TEST_F(WriterImagesNaming, TheSameLogAndSourcesGiveTheSameImagesAnywhere) {
+  TempDir other;
+  MakeFixture(
+      other,
+      {{"D/ONE.DAT", 500000, Binary()}, {"D/TWO.DAT", 500000, ""}, {"D/THREE.DAT", 500000, Text}});
+  for (const char* name : {"ONE.DAT", "TWO.DAT", "THREE.DAT"}) {
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / ("D/" + std::string(name))).c_str(), &st), 0);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (other / ("D/" + std::string(name))).c_str(), times, 0), 0);
+  }
+  WriteFile(other / "run.log", log_);
+  RunResult run = Write({"run.log", "--images", "out"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  RunOptions options;
+  options.Cwd = other.Path();
+  options.Env["TZ"] = "Asia/Tokyo";
+  run = RunWriter({"run.log", "--images", "images", "--manifest", "list.tsv"}, options);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::vector<uint32_t> serials;
+  for (size_t k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    std::string first = ReadFile(dir_ / ("out/" + ImageOf(k)));
+    EXPECT_TRUE(first == ReadFile(other / ("images/" + ImageOf(k)))) << "the bytes differ";
+    serials.push_back(ReadImageFile(dir_ / ("out/" + ImageOf(k))).Volume.Serial);
+  }
+  EXPECT_NE(serials[0], serials[1]);
+  EXPECT_NE(serials[1], serials[2]);
+  EXPECT_NE(serials[0], serials[2]);
+}
+
+// Names a shell would read as commands, options or quotes, a MainPath that looks like a DOS
+// drive and an image directory with a blank and a leading dash are all files like any other.
 TEST(WriterImagesSafety, HostileNamesAreCopiedAsTheyAre) {
-  ASSERT_FALSE(Mtool("mdir").empty());
   TempDir dir;
   const struct {
     const char* Path;
@@ -323,9 +309,7 @@ TEST(WriterImagesSafety, HostileNamesAreCopiedAsTheyAre) {
   std::sort(expected.begin(), expected.end());
   ASSERT_EQ(reported, expected);
 
-  RunOptions options;
-  options.Cwd = dir.Path();
-  RunResult run = RunWriter({"run.log", "--images", "-out dir"}, options);
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "-out dir"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::string image = dir / "-out dir/floppy-01.img";
   for (const auto& f : files) {
@@ -333,6 +317,122 @@ TEST(WriterImagesSafety, HostileNamesAreCopiedAsTheyAre) {
   }
   EXPECT_FALSE(FileExists(dir / "x"));
   EXPECT_FALSE(FileExists(dir / "C:/x"));
+}
+
+// A Log inside the directory it plans is not one of its sources, as floppack left it out.
+TEST(WriterImagesLog, ALogInsideThePlannedDirectoryIsNoSource) {
+  TempDir dir;
+  MakeFixture(dir, {{"D/A.DAT", 3000, Text}, {"D/B.DAT", 5000, Binary()}});
+  PlannerRun planned =
+      RunPlanner(dir.Path(), {"D", "*.*", "A"}, {{"FLOPPACK_DRIVE_A", "720K"}}, "D/run.log");
+  ASSERT_EQ(planned.Result.Status, 0) << planned.Result.Err;
+  std::vector<std::string> report = ReportFloppies(planned.Log)[0];
+  std::sort(report.begin(), report.end());
+  ASSERT_EQ(report, (std::vector<std::string>{"A.DAT", "B.DAT"}));
+  RunResult run = RunWriterIn(dir.Path(), {"D/run.log", "--images", "out"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ImageListing(dir / "out/floppy-01.img"), ReportFloppies(planned.Log)[0]);
+}
+
+// A MainPath longer than 128 characters is used whole.
+TEST(WriterImagesLog, APathOfAnyLengthIsUsedWhole) {
+  TempDir dir;
+  std::string path;
+  while (path.size() < 150) path += "a-rather-long-directory-name/";
+  path += "D";
+  MakeFixture(dir, {{path + "/A.DAT", 3000, Text}});
+  // What a run that cuts at 128 characters would search instead: a decoy of the same name.
+  MakeFixture(dir, {{path.substr(0, 128) + "/A.DAT", 3000, Binary()}});
+  WriteFile(dir / "run.log", ExpectedLog()
+                                 .Header("10:00:00.00", {path, "", "*.*", "", 1024, 713, 713})
+                                 .Summary(3, 1, 1)
+                                 .Report("optimized", 1000000, {{{{"A.DAT", 3}}, 0}}, 1)
+                                 .Closing("10:00:00.00")
+                                 .Text());
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(ImageFile(dir / "out/floppy-01.img", "A.DAT") == ReadFile(dir / (path + "/A.DAT")));
+}
+
+}  // namespace
+
+namespace {
+
+// A floppy whose root cannot hold its files gets a folder with --folders; the folder is read by
+// every reader as ours wrote it.
+TEST(WriterImagesFolders, FoldersHoldWhatTheRootCannot) {
+  TempDir dir;
+  std::vector<FixtureFile> files;
+  for (int i = 0; i < 130; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "D/F%03d.DAT", i);
+    files.push_back({name, 100, std::string(name) + "\n"});
+  }
+  MakeFixture(dir, files);
+  std::string log = PlanWithFloppack(dir.Path(), {"D", "*.*", "A"}, "720K");
+  ASSERT_EQ(ReportFloppies(log).size(), 1u);
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out", "--folders"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  // 132 entries with "." and "..": 5 clusters of 1024 bytes.
+  EXPECT_EQ(run.Out,
+            "Floppy 1 of 1: 130 files in folder FILES, 135 clusters, verified: floppy-01.img\n"
+            "Wrote 1 720K floppy images to 'out'.\n");
+  ImageReading reading = ExpectReadersAgree(dir / "out/floppy-01.img");
+  ASSERT_EQ(reading.Volume.Root.size(), 1u);
+  const FatNode& folder = reading.Volume.Root[0];
+  EXPECT_EQ(folder.ShortName, "FILES");
+  EXPECT_EQ(folder.Clusters, 5u);
+  std::vector<std::string> names;
+  for (const FatNode& node : folder.Entries) names.push_back(node.ShortName);
+  EXPECT_EQ(names, ReportFloppies(log)[0]);
+}
+
+// A Log of floppack-best states its layout: long names beside the short ones, and the folder of
+// floppy 2, which the writer makes though its root could hold the file.
+TEST(WriterImagesFolders, ALogOfFloppackBestIsWrittenAsItStates) {
+  TempDir dir;
+  MakeFixture(dir, {{"D/A long file name.txt", 1500, Text},
+                    {"D/notes.txt", 600, Binary()},
+                    {"D/DATA.BIN", 2000, Binary()},
+                    {"D/more.txt", 100, Text}});
+  WriteFile(dir / "run.log",
+            ExpectedLog()
+                .Header("10:00:00.00", {"D", "", "*.*", "", 512, 2847, 2847})
+                .Summary(10, 4, 1)
+                .Lines({"Layout: the root directory, and a folder on each floppy whose root "
+                        "cannot hold its files.",
+                        "Names: long names beside short names.",
+                        "Root directory: 224 entries, one of them for the volume label.",
+                        "Lower bound by clusters: 1 floppies.",
+                        "Not proved optimal: the lower bound is 1 floppies.",
+                        "Folder of floppy 2: FILES, 1 clusters.", ""})
+                .Report("best", 999000,
+                        {{{{"ALONGF~1.TXT", 3}, {"notes.txt", 2}, {"DATA.BIN", 4}}, 0},
+                         {{{"more.txt", 1}}, 0}},
+                        1)
+                .Closing("10:00:00.00")
+                .Text());
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ImageReading first = ExpectReadersAgree(dir / "out/floppy-01.img");
+  std::vector<std::string> shown;
+  for (const FatNode& node : first.Volume.Root)
+    shown.push_back(node.ShortName + "|" + node.LongName);
+  EXPECT_EQ(shown, (std::vector<std::string>{"ALONGF~1.TXT|A long file name.txt",
+                                             "NOTES.TXT|notes.txt", "DATA.BIN|"}));
+  ImageReading second = ExpectReadersAgree(dir / "out/floppy-02.img");
+  ASSERT_EQ(second.Volume.Root.size(), 1u);
+  EXPECT_EQ(second.Volume.Root[0].ShortName, "FILES");
+  ASSERT_EQ(second.Volume.Root[0].Entries.size(), 1u);
+  EXPECT_EQ(second.Volume.Root[0].Entries[0].LongName, "more.txt");
+
+  run = RunWriterIn(dir.Path(), {"run.log", "--list"});
+  EXPECT_EQ(run.Out,
+            "floppy\tfolder\tDOS name\thost path\tbytes\n"
+            "1\t\\\tALONGF~1.TXT\tD/A long file name.txt\t1500\n"
+            "1\t\\\tNOTES.TXT\tD/notes.txt\t600\n"
+            "1\t\\\tDATA.BIN\tD/DATA.BIN\t2000\n"
+            "2\t\\FILES\tMORE.TXT\tD/more.txt\t100\n");
 }
 
 }  // namespace

@@ -1,15 +1,51 @@
 // How floppack-write lays a plan onto floppies, in-process: the format a Log's geometry names, the
-// physical checks of each floppy, the names of images and stored files, the progress bar, and the
-// command line.
+// root directory's entries (the label's and the long names' counted), the clusters, the folder
+// where the root cannot hold a floppy's files (--folders, or as the Log states it), the names a
+// directory holds once each, and the volume each floppy gets: label, serial, stamps, tree.
 #include <string>
 #include <vector>
 
+#include "fat/long_names.h"
+#include "fat/medium.h"
+#include "fat/volume_marks.h"
 #include "gtest/gtest.h"
 #include "writer/layout.h"
-#include "writer/progress.h"
-#include "writer/write_main.h"
 
 namespace {
+
+// Its clusters don't matter here: the layout counts in the format's own.
+SourceFile File(const std::string& dosName, uint64_t size, const std::string& host = "",
+                bool initial = false) {
+  std::string name = host.empty() ? dosName : host;
+  return SourceFile{dosName, name, (initial ? "I/" : "D/") + name, size, 1600000000 + int64_t(size),
+                    initial, {}};
+}
+
+std::string NameOf(size_t i) { return "F" + std::to_string(i) + ".DAT"; }
+
+// n files of `size` bytes each, named F0.DAT, F1.DAT, ..., on one floppy.
+WritePlan Plan(size_t n, uint64_t size = 1) {
+  WritePlan plan{{{}}, 0};
+  for (size_t i = 0; i < n; ++i) plan.Floppies[0].push_back(File(NameOf(i), size));
+  return plan;
+}
+
+// A Log of floppack: no layout stated.
+LogPlan FloppackLog(const WritePlan& plan, uint16_t clusterSize = 512) {
+  LogPlan log{};
+  log.ClusterSize = clusterSize;
+  log.Layout = LogLayout::Unstated;
+  log.RootEntries = NoRootLimit;
+  log.Floppies.resize(plan.Floppies.size());
+  return log;
+}
+
+const FloppyFormat& Format(const char* name) { return *FindFloppyFormat(name); }
+
+LayoutProblems LayOut(const LogPlan& log, const WritePlan& plan, const char* format, bool folders,
+                      std::vector<FloppyLayout>* floppies) {
+  return LayOutFloppies(log, plan, Format(format), folders, 77, floppies);
+}
 
 TEST(WriterLayout, EveryPresetIsFoundByItsClusters) {
   for (const FloppyFormat& format : FloppyFormats) {
@@ -20,161 +56,234 @@ TEST(WriterLayout, EveryPresetIsFoundByItsClusters) {
   EXPECT_EQ(MatchingFormat(1024, 712), nullptr);  // one cluster short of 720K
   EXPECT_EQ(MatchingFormat(512, 713), nullptr);   // 720K's count, 1.2M's cluster size
   EXPECT_EQ(MatchingFormat(1024, 40), nullptr);
-  EXPECT_EQ(ImageBytes(*FindFloppyFormat("1.44M")), 1474560u);
-  EXPECT_EQ(ImageBytes(*FindFloppyFormat("720K")), 737280u);
+  EXPECT_EQ(ImageBytes(Format("1.44M")), 1474560u);
+  EXPECT_EQ(ImageBytes(Format("720K")), 737280u);
 }
 
-TEST(WriterLayout, ImageNamesAreWideEnoughForTheCount) {
-  const struct {
-    size_t K, Count;
-    bool Indexed;
-    const char* Name;
-  } cases[] = {
-      {1, 1, false, "floppy-01.img"},       {7, 9, false, "floppy-07.img"},
-      {10, 99, false, "floppy-10.img"},     {1, 100, false, "floppy-001.img"},
-      {100, 100, false, "floppy-100.img"},  {12, 1000, false, "floppy-0012.img"},
-      {1, 3, true, "DSKA0000.IMG"},         {3, 3, true, "DSKA0002.IMG"},
-      {10000, 10000, true, "DSKA9999.IMG"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(ImageName(c.K, c.Count, c.Indexed), c.Name);
-  }
-}
-
-TEST(WriterLayout, NamesAreStoredInCapitalsAndDeviceNamesAreRefused) {
-  EXPECT_EQ(StoredName("readme.txt"), "README.TXT");
-  EXPECT_EQ(StoredName("Mixed~1.Txt"), "MIXED~1.TXT");
-  EXPECT_EQ(StoredName("$ABC_{1}.()"), "$ABC_{1}.()");
-  const struct {
-    const char* Name;
-    bool Storable;
-  } cases[] = {
-      {"README.TXT", true}, {"COM5", true},       {"CONFIG.SYS", true}, {"LPT5.X", true},
-      {"CONX", true},       {"-@^_`{}~.X", true}, {"CLOCK$", true},     {"CON", false},
-      {"AUX.TXT", false},   {"NUL", false},       {"COM1.BAT", false},  {"LPT4", false},
-      {"PRN.X", false},     {"A'B.TXT", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(UnstorableReason(c.Name).empty(), c.Storable);
-  }
-}
-
-SourceFile File(const std::string& name, uint64_t size) {
-  return SourceFile{name, "D/" + name, size};
-}
-
-// n files of one cluster each on one floppy.
-WritePlan Plan(size_t n) {
-  WritePlan plan{{{}}, 0};
-  for (size_t i = 0; i < n; ++i) plan.Floppies[0].push_back(File("F" + std::to_string(i), 1));
-  return plan;
-}
-
-TEST(WriterLayout, RootDirectoryEntriesOfEachFormatAreCounted) {
+// The label takes one of the root's entries on every floppy.
+TEST(WriterLayout, TheRootHoldsItsEntriesLessTheLabel) {
   const struct {
     const char* Format;
     size_t Files;
     bool Fits;
   } cases[] = {
-      {"720K", 112, true},  {"720K", 113, false}, {"1.44M", 224, true}, {"1.44M", 225, false},
-      {"360K", 113, false}, {"160K", 64, true},   {"160K", 65, false},
+      {"720K", 111, true}, {"720K", 112, false}, {"1.44M", 223, true}, {"1.44M", 224, false},
+      {"160K", 63, true},  {"160K", 64, false},  {"2.88M", 239, true}, {"2.88M", 240, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Format) + " " + std::to_string(c.Files));
-    std::vector<std::string> problems = CheckFloppies(Plan(c.Files), *FindFloppyFormat(c.Format));
-    EXPECT_EQ(problems.empty(), c.Fits);
+    WritePlan plan = Plan(c.Files);
+    std::vector<FloppyLayout> floppies;
+    LayoutProblems problems = LayOut(FloppackLog(plan), plan, c.Format, false, &floppies);
+    EXPECT_EQ(problems.Sentences.empty(), c.Fits);
+    EXPECT_EQ(problems.Room, !c.Fits);
+    EXPECT_EQ(floppies.size(), c.Fits ? 1u : 0u);
   }
-  std::vector<std::string> problems = CheckFloppies(Plan(113), *FindFloppyFormat("720K"));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0],
-            "floppy 1 of 1: its 113 files need as many root-directory entries, and a 720K floppy "
-            "has 112");
+  WritePlan plan = Plan(112);
+  std::vector<FloppyLayout> floppies;
+  EXPECT_EQ(LayOut(FloppackLog(plan), plan, "720K", false, &floppies).Sentences,
+            std::vector<std::string>{
+                "floppy 1 of 1: its 112 files and the volume label need 113 root-directory "
+                "entries, and a 720K floppy's root has 112"});
 }
 
 TEST(WriterLayout, ClustersAreCountedInTheFormatsOwnClusters) {
-  const FloppyFormat& k720 = *FindFloppyFormat("720K");
   WritePlan plan{{{File("A.DAT", uint64_t{713} * 1024)},
                   {File("B.DAT", uint64_t{713} * 1024 + 1)},
                   {File("C", 1)}},
                  0};
-  EXPECT_EQ(FloppyClusters(plan.Floppies[0], k720), 713u);
-  EXPECT_EQ(FloppyClusters(plan.Floppies[1], k720), 714u);
-  std::vector<std::string> problems = CheckFloppies(plan, k720);
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0],
-            "floppy 2 of 3: its files take 714 clusters of 1024 bytes, and a 720K floppy has 713");
+  std::vector<FloppyLayout> floppies;
+  LayoutProblems problems = LayOut(FloppackLog(plan, 1024), plan, "720K", false, &floppies);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{"floppy 2 of 3: its files take 714 clusters of 1024 bytes, "
+                                     "and a 720K floppy has 713"});
   // The same bytes in 512-byte clusters: 1426 and 1427, both within 1.44M's 2847.
-  EXPECT_TRUE(CheckFloppies(plan, *FindFloppyFormat("1.44M")).empty());
+  ASSERT_TRUE(LayOut(FloppackLog(plan, 1024), plan, "1.44M", false, &floppies).Sentences.empty());
+  EXPECT_EQ(floppies[0].Clusters, 1426u);
+  EXPECT_EQ(floppies[1].Clusters, 1427u);
 }
 
-TEST(WriterLayout, NamesThatWouldMeetOnOneFloppyAreRefused) {
-  WritePlan plan{{{File("IO.SYS", 10), File("readme.txt", 10), File("README.TXT", 10)},
+// With --folders a floppy whose root cannot hold its files gets a folder, whose own clusters and
+// root entry are counted; one whose free clusters cannot hold the folder is refused still.
+TEST(WriterLayout, FoldersHoldTheFilesTheRootCannot) {
+  WritePlan plan = Plan(300);
+  plan.Floppies.push_back(Plan(10).Floppies[0]);
+  std::vector<FloppyLayout> floppies;
+  LayoutProblems problems = LayOut(FloppackLog(plan), plan, "1.44M", false, &floppies);
+  ASSERT_EQ(problems.Sentences.size(), 1u);
+  EXPECT_EQ(problems.Sentences[0],
+            "floppy 1 of 2: its 300 files and the volume label need 301 root-directory entries, "
+            "and a 1.44M floppy's root has 224");
+
+  ASSERT_TRUE(LayOut(FloppackLog(plan), plan, "1.44M", true, &floppies).Sentences.empty());
+  const FloppyLayout& first = floppies[0];
+  EXPECT_EQ(first.Folder, "FILES");
+  // 302 entries of 32 bytes, "." and ".." among them: 19 clusters of 512 bytes.
+  EXPECT_EQ(first.Clusters, 300u + 19u);
+  ASSERT_EQ(first.Volume.Root.size(), 1u);
+  EXPECT_EQ(first.Volume.Root[0].ShortName, "FILES");
+  EXPECT_EQ(first.Volume.Root[0].Entries.size(), 300u);
+  EXPECT_EQ(first.Files[0].Folder, "\\FILES");
+  EXPECT_EQ(floppies[1].Folder, "") << "a root that holds its files keeps them";
+  EXPECT_EQ(floppies[1].Volume.Root.size(), 10u);
+
+  // 299 files of 9 clusters and one of 149: 2840 clusters, and the folder's 19 are too many.
+  WritePlan full = Plan(299, 9 * 512);
+  full.Floppies[0].push_back(File("LAST.DAT", 149 * 512));
+  problems = LayOut(FloppackLog(full), full, "1.44M", true, &floppies);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{
+                "floppy 1 of 1: its 300 files and the volume label need 301 root-directory "
+                "entries, and a 1.44M floppy's root has 224; in a folder they would take 2859 "
+                "clusters with the folder's own"});
+}
+
+// The initial files stay in floppy 1's root, beside the folder, which takes a name none of them
+// has.
+TEST(WriterLayout, InitialFilesStayInTheRootBesideTheFolder) {
+  WritePlan plan = Plan(230);
+  plan.Floppies[0].insert(plan.Floppies[0].begin(),
+                          {File("IO.SYS", 100, "", true), File("FILES", 100, "", true)});
+  plan.InitialFiles = 2;
+  std::vector<FloppyLayout> floppies;
+  ASSERT_TRUE(LayOut(FloppackLog(plan), plan, "1.44M", true, &floppies).Sentences.empty());
+  const FatVolume& volume = floppies[0].Volume;
+  ASSERT_EQ(volume.Root.size(), 3u);
+  EXPECT_EQ(volume.Root[0].ShortName, "IO.SYS");
+  EXPECT_EQ(volume.Root[1].ShortName, "FILES");
+  EXPECT_EQ(volume.Root[2].ShortName, "FILES1");
+  EXPECT_EQ(volume.Root[2].Entries.size(), 230u);
+  EXPECT_EQ(floppies[0].Folder, "FILES1");
+}
+
+// A Log of floppack-best states where its folders are, and their clusters in its own cluster
+// size; the writer keeps to it.
+TEST(WriterLayout, AStatedLayoutIsWrittenAsTheLogStatesIt) {
+  WritePlan plan = Plan(20);
+  plan.Floppies.push_back(Plan(5).Floppies[0]);
+  LogPlan log = FloppackLog(plan, 512);
+  log.Layout = LogLayout::Folders;
+  log.RootEntries = 224;
+  log.Folders = {PlannedFolder{"DOCS", 2}, PlannedFolder{"", 0}};
+  std::vector<FloppyLayout> floppies;
+  ASSERT_TRUE(LayOut(log, plan, "1.44M", false, &floppies).Sentences.empty());
+  EXPECT_EQ(floppies[0].Folder, "DOCS") << "a folder even where the root could hold the files";
+  EXPECT_EQ(floppies[0].Clusters, 20u + 2u);
+  EXPECT_EQ(floppies[1].Folder, "");
+
+  // Written in 1024-byte clusters, the folder takes 1, and the Log's count still holds.
+  ASSERT_TRUE(LayOut(log, plan, "720K", false, &floppies).Sentences.empty());
+  EXPECT_EQ(floppies[0].Clusters, 20u + 1u);
+
+  log.Folders[0].Clusters = 3;
+  LayoutProblems problems = LayOut(log, plan, "1.44M", false, &floppies);
+  EXPECT_TRUE(problems.Stale);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{"floppy 1 of 2: the Log gives its folder DOCS 3 clusters, "
+                                     "and the entries of its 20 files now take 2"});
+
+  log.Layout = LogLayout::RootOnly;
+  log.Folders = {PlannedFolder{"", 0}, PlannedFolder{"", 0}};
+  WritePlan many = Plan(224);
+  many.Floppies.push_back(Plan(1).Floppies[0]);
+  problems = LayOut(log, many, "1.44M", true, &floppies);
+  EXPECT_TRUE(problems.Room) << "a Log that states its layout gets no folder it does not state";
+}
+
+// With long names, a file whose host name is not its stored name keeps it, in entries of 13
+// units each, counted in the root; a character a long name cannot hold becomes "_".
+TEST(WriterLayout, LongNamesAreKeptAndCounted) {
+  WritePlan plan{
+      {{File("README.TXT", 1), File("readme2.txt", 1), File("FILE_~1.TXT", 1, "file:one?.txt"),
+        File("ALONGN~1.TXT", 1, "a long name of 27 units.txt")}},
+      0};
+  LogPlan log = FloppackLog(plan);
+  log.Layout = LogLayout::RootOnly;
+  log.LongNames = true;
+  log.Folders.assign(1, PlannedFolder{"", 0});
+  std::vector<FloppyLayout> floppies;
+  ASSERT_TRUE(LayOut(log, plan, "1.44M", false, &floppies).Sentences.empty());
+  const std::vector<PlacedFile>& files = floppies[0].Files;
+  EXPECT_EQ(files[0].StoredName, "README.TXT");
+  EXPECT_EQ(files[0].LongName, "") << "its host name is its stored name";
+  EXPECT_EQ(files[1].StoredName, "README2.TXT");
+  EXPECT_EQ(files[1].LongName, "readme2.txt");
+  EXPECT_EQ(files[2].LongName, "file_one_.txt");
+  EXPECT_EQ(floppies[0].Volume.Root[3].LongName, "a long name of 27 units.txt");
+  EXPECT_EQ(LongNameOf("tab\there|pipe\\back\x7F"), "tab_here_pipe_back_");
+
+  // 74 files with 14-unit long names take 3 entries each: 222, and the label 223 of 224.
+  WritePlan named{{{}}, 0};
+  for (size_t i = 0; i < 74; ++i) {
+    std::string host = "long-name-" + std::to_string(1000 + i);
+    ASSERT_EQ(Utf16Length(host.data(), host.size()), 14u);
+    named.Floppies[0].push_back(File(NameOf(i), 1, host));
+  }
+  EXPECT_TRUE(LayOut(log, named, "1.44M", false, &floppies).Sentences.empty());
+  named.Floppies[0].push_back(File("F74.DAT", 1, "a"));
+  LayoutProblems problems = LayOut(log, named, "1.44M", false, &floppies);
+  ASSERT_EQ(problems.Sentences.size(), 1u);
+  EXPECT_EQ(problems.Sentences[0],
+            "floppy 1 of 1: its 75 files and the volume label need 225 root-directory entries "
+            "with their long names, and a 1.44M floppy's root has 224");
+}
+
+TEST(WriterLayout, NamesThatWouldMeetInOneDirectoryAreRefused) {
+  WritePlan plan{{{File("IO.SYS", 10, "", true), File("readme.txt", 10), File("README.TXT", 10)},
                   {File("io.sys", 10), File("AUX.TXT", 10)}},
                  1};
-  std::vector<std::string> problems = CheckFloppies(plan, *FindFloppyFormat("1.44M"));
-  EXPECT_EQ(problems,
-            (std::vector<std::string>{
-                "floppy 1 of 2: 'D/readme.txt' and 'D/README.TXT' would both be stored as "
-                "'README.TXT'",
-                "floppy 2 of 2: 'D/AUX.TXT' cannot be stored as 'AUX.TXT': 'AUX' is the name of a "
-                "DOS device"}));
+  std::vector<FloppyLayout> floppies;
+  LayoutProblems problems = LayOut(FloppackLog(plan), plan, "1.44M", false, &floppies);
+  EXPECT_TRUE(problems.Names);
+  EXPECT_FALSE(problems.Room);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{"floppy 1 of 2: 'D/readme.txt' and 'D/README.TXT' would both "
+                                     "be stored as 'README.TXT'"});
+
+  // Long names are told apart whatever their case: "Mail" and "mail" cannot meet.
+  WritePlan mail{{{File("Mail", 10), File("MAIL~1", 10, "mail")}}, 0};
+  LogPlan log = FloppackLog(mail);
+  log.Layout = LogLayout::Folders;
+  log.LongNames = true;
+  log.Folders = {PlannedFolder{"FILES", 1}};
+  problems = LayOut(log, mail, "1.44M", false, &floppies);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{"floppy 1 of 1: 'D/Mail' and 'D/mail' would keep the long "
+                                     "names 'Mail' and 'mail' in folder FILES, which FAT does not "
+                                     "tell apart"});
+
+  // The folder a Log names beside an initial file of that name.
+  WritePlan clash{{{File("FILES", 10, "", true), File("A.TXT", 10)}}, 1};
+  log = FloppackLog(clash);
+  log.Layout = LogLayout::Folders;
+  log.Folders = {PlannedFolder{"FILES", 1}};
+  problems = LayOut(log, clash, "1.44M", false, &floppies);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{
+                "floppy 1 of 1: 'I/FILES' and the folder FILES would both be stored as 'FILES'"});
 }
 
-TEST(WriterLayout, ProgressBarFillsInProportion) {
-  EXPECT_EQ(ProgressBar(0, 10, 10), "[          ]   0%");
-  EXPECT_EQ(ProgressBar(5, 10, 10), "[#####     ]  50%");
-  EXPECT_EQ(ProgressBar(10, 10, 10), "[##########] 100%");
-  EXPECT_EQ(ProgressBar(0, 0, 4), "[####] 100%");
-}
-
-TEST(WriterCommandLine, ReadsBothModesAndRefusesWhatDoesNotFit) {
-  const struct {
-    std::vector<const char*> Args;
-    const char* Problem;  // "" when the command line is good
-  } cases[] = {
-      {{"run.log", "--images", "out"}, ""},
-      {{"--images=out", "-", "--indexed", "--format", "720k"}, ""},
-      {{"run.log", "--device", "/dev/fd0", "--base", "/src"}, ""},
-      {{"--images", "-out", "--", "--log"}, ""},
-      {{}, "no Log is named"},
-      {{"run.log"}, "name either '--images DIR' or '--device PATH'"},
-      {{"run.log", "--images", "a", "--device", "b"},
-       "name either '--images DIR' or '--device PATH'"},
-      {{"run.log", "--images"}, "'--images' needs a value"},
-      {{"run.log", "--images", "a", "--images", "b"}, "'--images' is given twice"},
-      {{"run.log", "--device", "d", "--indexed"},
-       "'--indexed' names images, so it goes with '--images DIR'"},
-      {{"run.log", "--images", "a", "--format", "1.6M"},
-       "'1.6M' is not a format (160K 180K 320K 360K 720K 1.2M 1.44M 2.88M)"},
-      {{"a.log", "b.log", "--images", "a"}, "'b.log' is a second Log; name one Log"},
-      {{"run.log", "--image", "a"}, "'--image' is not an option of floppack-write"},
-      {{"run.log", "--indexed=yes", "--images", "a"},
-       "'--indexed' takes no value and is given once"},
-  };
-  for (const auto& c : cases) {
-    std::string joined;
-    for (const char* a : c.Args) joined += std::string(a) + " ";
-    SCOPED_TRACE(joined);
-    WriterOptions options;
-    std::string problem;
-    bool good = ReadOptions(static_cast<int>(c.Args.size()), c.Args.data(), &options, &problem);
-    EXPECT_EQ(good, c.Problem[0] == '\0');
-    EXPECT_EQ(problem, c.Problem);
-  }
-  WriterOptions options;
-  std::string problem;
-  const char* args[] = {"--images=out", "-", "--indexed", "--format", "720k"};
-  ASSERT_TRUE(ReadOptions(5, args, &options, &problem));
-  EXPECT_EQ(options.Log, "-");
-  EXPECT_EQ(options.Images, "out");
-  EXPECT_EQ(options.Format, "720k");
-  EXPECT_TRUE(options.Indexed);
-  const char* dashes[] = {"--images", "-out", "--", "--log"};
-  ASSERT_TRUE(ReadOptions(4, dashes, &options, &problem));
-  EXPECT_EQ(options.Images, "-out");
-  EXPECT_EQ(options.Log, "--log");
+// Every name a planner gives is stored as it is, in capitals: an apostrophe, a one-character
+// extension, a device name, an alias.
+TEST(WriterLayout, EveryVolumeCarriesItsNamesLabelSerialAndStamps) {
+  WritePlan plan{{{File("IT'S.TXT", 100), File("foo.d", 5000), File("CON.TXT", 7)},
+                  {File("BOX0~157.TIF", 300)}},
+                 0};
+  std::vector<FloppyLayout> floppies;
+  ASSERT_TRUE(LayOut(FloppackLog(plan), plan, "720K", false, &floppies).Sentences.empty());
+  const FatVolume& first = floppies[0].Volume;
+  std::vector<std::string> names;
+  for (const FatNode& node : first.Root) names.push_back(node.ShortName);
+  EXPECT_EQ(names, (std::vector<std::string>{"IT'S.TXT", "FOO.D", "CON.TXT"}));
+  EXPECT_EQ(first.Label, "FLOPPY 01");
+  EXPECT_EQ(floppies[1].Volume.Label, "FLOPPY 02");
+  EXPECT_EQ(first.Serial, VolumeSerial(77, 1));
+  EXPECT_NE(first.Serial, floppies[1].Volume.Serial);
+  EXPECT_EQ(first.Root[1].Stamp, DosStampOf(1600005000));
+  EXPECT_EQ(first.LabelStamp, DosStampOf(1600005000)) << "the newest of its files";
+  EXPECT_EQ(first.Root[1].Source, 1u);
+  EXPECT_EQ(first.Root[1].Size, 5000u);
+  EXPECT_EQ(floppies[0].Clusters, 1u + 5u + 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Log parser of floppack-write: the reference Logs read back into their plans, a Log of
-// floppack-best (another title, lines of its own before the report) read the same way, and a table
-// of broken Logs, each refused with its exact sentence.
+// floppack-best (another title, lines of its own before the report, its layout and folder lines)
+// read the same way, paths of any length, and tables of broken Logs, each refused with its exact
+// sentence.
 #include <functional>
 #include <string>
 #include <vector>
@@ -233,6 +234,173 @@ TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
     EXPECT_FALSE(ParseLog(c.Make(), &plan, &problem));
     EXPECT_EQ(problem, c.Problem);
   }
+}
+
+// A Log of floppack-best for two floppies of 1.44M: its layout lines, its own lines, its result
+// line and the folder lines after it, then its report.
+std::string BestLog(const std::vector<std::string>& layout,
+                    const std::vector<std::string>& folders) {
+  return ExpectedLog()
+      .Header("10:00:00.00", {"D", "", "*.*", "", 512, 2847, 2847})
+      .Summary(3000, 3, 2)
+      .Lines(layout)
+      .Lines({"Lower bound by clusters: 2 floppies.", "First fit decreasing needs 2 floppies.",
+              "Search: the lower bound is met after 0 steps.",
+              "Proved optimal: no plan needs fewer than 2 floppies."})
+      .Lines(folders)
+      .Line("")
+      .Report("best", 1000000,
+              {{{{"A.DAT", 2000}}, 70}, {{{"B.DAT", 600}, {"readme.txt", 400}}, 35}}, 2)
+      .Closing("10:00:00.00")
+      .Text();
+}
+
+const std::vector<std::string> FolderLayout = {
+    "Layout: the root directory, and a folder on each floppy whose root cannot hold its files.",
+    "Names: long names beside short names.",
+    "Root directory: 224 entries, one of them for the volume label."};
+
+TEST(LogPlan, ReadsTheLayoutAndFolderLinesOfFloppackBest) {
+  LogPlan plan;
+  std::string problem;
+  ASSERT_TRUE(
+      ParseLog(BestLog(FolderLayout, {"Folder of floppy 2: FILES, 1 clusters."}), &plan, &problem))
+      << problem;
+  EXPECT_EQ(plan.Layout, LogLayout::Folders);
+  EXPECT_TRUE(plan.LongNames);
+  EXPECT_EQ(plan.RootEntries, 224u);
+  ASSERT_EQ(plan.Folders.size(), 2u);
+  EXPECT_EQ(plan.Folders[0].Name, "");
+  EXPECT_EQ(plan.Folders[1].Name, "FILES");
+  EXPECT_EQ(plan.Folders[1].Clusters, 1u);
+  EXPECT_EQ(plan.Title, "best");
+
+  ASSERT_TRUE(ParseLog(BestLog({"Layout: the root directory only.", "Names: short names only.",
+                                "Root directory: no limit known for this drive."},
+                               {}),
+                       &plan, &problem))
+      << problem;
+  EXPECT_EQ(plan.Layout, LogLayout::RootOnly);
+  EXPECT_FALSE(plan.LongNames);
+  EXPECT_EQ(plan.RootEntries, NoRootLimit);
+  EXPECT_EQ(plan.Folders.size(), 2u);
+
+  // A Log of floppack states nothing: no limit, short names.
+  ASSERT_TRUE(ParseLog(Golden("initial-files.log"), &plan, &problem)) << problem;
+  EXPECT_EQ(plan.Layout, LogLayout::Unstated);
+  EXPECT_FALSE(plan.LongNames);
+  EXPECT_EQ(plan.RootEntries, NoRootLimit);
+}
+
+TEST(LogPlan, RefusesBrokenLayoutAndFolderLines) {
+  const std::string asWritten = "; use the Log exactly as floppack wrote it";
+  auto with = [](size_t line, const std::string& text) {
+    std::vector<std::string> layout = FolderLayout;
+    layout[line] = text;
+    return layout;
+  };
+  const struct {
+    const char* About;
+    std::string Log;
+    std::string Problem;
+  } cases[] = {
+      {"another layout", BestLog(with(0, "Layout: anywhere."), {}),
+       "is not a floppack Log: line 14 should be 'Layout: ' and 'the root directory, and a folder "
+       "on each floppy whose root cannot hold its files.' or 'the root directory only.', but "
+       "reads 'Layout: anywhere.'" +
+           asWritten},
+      {"other names", BestLog(with(1, "Names: any."), {}),
+       "is not a floppack Log: line 15 should be 'Names: ' and 'short names only.' or 'long names "
+       "beside short names.', but reads 'Names: any.'" +
+           asWritten},
+      {"a root of no entries",
+       BestLog(with(2, "Root directory: 0 entries, one of them for the volume label."), {}),
+       "is not a floppack Log: line 16 should be 'Root directory: ' and 'N entries, one of them "
+       "for the volume label.' or 'no limit known for this drive.', but reads 'Root directory: 0 "
+       "entries, one of them for the volume label.'" +
+           asWritten},
+      {"the layout lines cut short",
+       BestLog({FolderLayout[0], "Lower bound by clusters: 2 floppies."}, {}),
+       "is not a floppack Log: line 15 should be 'Names: ' and 'short names only.' or 'long names "
+       "beside short names.', but reads 'Lower bound by clusters: 2 floppies.'" +
+           asWritten},
+      {"a folder line of a root-only layout",
+       BestLog(with(0, "Layout: the root directory only."),
+               {"Folder of floppy 1: FILES, 1 clusters."}),
+       "is not a floppack Log: line 21 should be no folder line, as its layout is 'the root "
+       "directory only.', but reads 'Folder of floppy 1: FILES, 1 clusters.'" +
+           asWritten},
+      {"folder lines out of order",
+       BestLog(FolderLayout, {"Folder of floppy 2: FILES, 1 clusters.",
+                              "Folder of floppy 1: FILES, 1 clusters."}),
+       "is not a floppack Log: line 22 should be 'Folder of floppy K: NAME, C clusters.' of a "
+       "later floppy than the line before, but reads 'Folder of floppy 1: FILES, 1 clusters.'" +
+           asWritten},
+      {"a folder of no DOS name",
+       BestLog(FolderLayout, {"Folder of floppy 1: MY FILES, 1 clusters."}),
+       "is not a floppack Log: line 21 should be 'Folder of floppy K: NAME, C clusters.' of a "
+       "later floppy than the line before, but reads 'Folder of floppy 1: MY FILES, 1 "
+       "clusters.'" +
+           asWritten},
+      {"a folder of a floppy the report has not",
+       BestLog(FolderLayout, {"Folder of floppy 3: FILES, 1 clusters."}),
+       "does not agree with itself: line 21 gives floppy 3 a folder, and its report plans 2 "
+       "floppies" +
+           asWritten},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    LogPlan plan;
+    std::string problem;
+    EXPECT_FALSE(ParseLog(c.Log, &plan, &problem));
+    EXPECT_EQ(problem, c.Problem);
+  }
+  std::vector<std::string> lines = LogLines(BestLog(FolderLayout, {}));
+  lines.erase(lines.begin() + 19);  // the result line
+  LogPlan plan;
+  std::string problem;
+  EXPECT_FALSE(ParseLog(LogText(lines), &plan, &problem));
+  EXPECT_EQ(problem,
+            "is not a floppack Log: it states its layout (line 14) but has no result line "
+            "('Proved optimal: no plan needs fewer than ...' or 'Not proved optimal: the lower "
+            "bound is ...') before its report" +
+                asWritten);
+}
+
+// MainPath and InitPath are used whole: a cut path would name another directory.
+TEST(LogPlan, ReadsPathsOfAnyLength) {
+  std::string path;
+  while (path.size() < 300) path += "a-rather-long-directory-name/";
+  std::string log =
+      ExpectedLog()
+          .Header("10:00:00.00", {path + "D", path + "I", "*.*", "*.SYS", 1024, 713, 700})
+          .Summary(5, 1, 1)
+          .Report("optimized", 1000000, {{{{"A.DAT", 5}}, 2}}, 1)
+          .Closing("10:00:00.00")
+          .Text();
+  LogPlan plan;
+  std::string problem;
+  ASSERT_TRUE(ParseLog(log, &plan, &problem)) << problem;
+  EXPECT_EQ(plan.MainPath, path + "D");
+  EXPECT_EQ(plan.InitPath, path + "I");
+}
+
+// The digest of a Log's lines, which the serials come from: the same for the same lines, however
+// they end, and another for any change.
+TEST(LogPlan, DigestsTheLogsLines) {
+  std::string log = Golden("initial-files.log"), unix;
+  for (char c : log) {
+    if (c != '\r') unix += c;
+  }
+  LogPlan a, b, c;
+  std::string problem;
+  ASSERT_TRUE(ParseLog(log, &a, &problem)) << problem;
+  ASSERT_TRUE(ParseLog(unix, &b, &problem)) << problem;
+  EXPECT_EQ(a.Digest, b.Digest);
+  std::string later =
+      WithLine(WithLine(log, 1, "Start time:\t12:00:00.01"), 59, "Start time:\t12:00:00.01");
+  ASSERT_TRUE(ParseLog(later, &c, &problem)) << problem;
+  EXPECT_NE(a.Digest, c.Digest);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // floppack-write's refusals end to end: a changed directory, a Log that is cut short or ends in a
 // run-time error, a plan that a format cannot hold (root directory, clusters), a geometry of no
-// preset without --format, mtools missing. Each says what is wrong, exits with its own status and
-// writes nothing: no image directory, no temporary, nothing new where it ran.
+// preset without --format, a command line or a device that cannot be, a file to write that is one
+// to read. Each says what is wrong and the fixes that exist, exits with its own status and writes
+// nothing: no image directory, no temporary, nothing new where it ran.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/expected_log.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
 
@@ -50,7 +52,6 @@ RunResult RunRefusedIn(const TempDir& dir, const std::vector<std::string>& args,
 class WriterRefusal : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(Mtool("mdir").empty());
     log_ = Plan(dir_);
     ASSERT_EQ(ReportFloppies(log_).size(), 1u);
   }
@@ -129,9 +130,7 @@ TEST_F(WriterRefusal, EveryDifferenceIsNamedInTheOrderOfTheReport) {
 // New bytes within the same clusters leave the plan as it was: the image holds the new bytes.
 TEST_F(WriterRefusal, ContentThatKeepsItsClustersIsNoDifference) {
   WriteFile(dir_ / "D/A.DAT", std::string(2900, 'n'));
-  RunOptions options;
-  options.Cwd = dir_.Path();
-  RunResult run = RunWriter({"run.log", "--images", "out"}, options);
+  RunResult run = RunWriterIn(dir_.Path(), {"run.log", "--images", "out"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(ImageFile(dir_ / "out/floppy-01.img", "A.DAT") == std::string(2900, 'n'));
 }
@@ -180,9 +179,10 @@ TEST_F(WriterRefusal, LogsThatAreNotCompleteAreRefused) {
             "directory; name the Log file that floppack wrote\n");
 }
 
-// 720K has 112 root-directory entries; floppy 1's initial files take theirs too.
+// 720K has 112 root-directory entries, one for the volume label; floppy 1's initial files take
+// theirs too. The refusal names every fix that would work: --folders, floppack-best, a format
+// whose root holds the files.
 TEST(WriterRefusalOfPlans, FloppiesNeedingMoreRootEntriesThanTheFormatHasAreRefused) {
-  ASSERT_FALSE(Mtool("mdir").empty());
   TempDir many;
   std::vector<FixtureFile> files = {{"I/IO.SYS", 100, ""}, {"I/MSDOS.SYS", 100, ""}};
   for (int i = 0; i < 111; ++i) files.push_back({"D/F" + std::to_string(i) + ".DAT", 100, ""});
@@ -192,23 +192,82 @@ TEST(WriterRefusalOfPlans, FloppiesNeedingMoreRootEntriesThanTheFormatHasAreRefu
   RunResult run = RunRefusedIn(many, {"run.log", "--images", "out"});
   EXPECT_EQ(run.Status, 4);
   EXPECT_EQ(run.Err,
-            "floppack-write: floppy 1 of 1: its 113 files need as many root-directory entries, "
-            "and a 720K floppy has 112\n"
+            "floppack-write: floppy 1 of 1: its 113 files and the volume label need 114 "
+            "root-directory entries, and a 720K floppy's root has 112\n"
             "floppack-write: the plan of the Log 'run.log' cannot be written on 720K floppies (1 "
-            "problem); nothing was written; plan again so that no floppy holds more than the "
-            "format does, or rename the files named\n");
+            "problem); nothing was written; write it with --folders, which puts a floppy's files "
+            "into a folder where its root cannot hold them, or plan it again with floppack-best, "
+            "which plans what each floppy's root holds, or write it on 1.2M floppies with "
+            "--format 1.2M\n");
 
-  unlink((many / "D/F0.DAT").c_str());
-  log = PlanWithFloppack(many.Path(), {"D", "*.*", "A", "I", "*.SYS"}, "720K");
   RunOptions options;
   options.Cwd = many.Path();
+  run = RunWriter({"run.log", "--images", "folders", "--folders"}, options);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ImageListing(many / "folders/floppy-01.img"),
+            (std::vector<std::string>{"IO.SYS", "MSDOS.SYS", "FILES/"}))
+      << "the initial files in the root, the others in a folder";
+
+  for (int i = 0; i < 2; ++i) unlink((many / ("D/F" + std::to_string(i) + ".DAT")).c_str());
+  log = PlanWithFloppack(many.Path(), {"D", "*.*", "A", "I", "*.SYS"}, "720K");
   run = RunWriter({"run.log", "--images", "out"}, options);
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ImageListing(many / "out/floppy-01.img").size(), 112u);
+  EXPECT_EQ(ImageListing(many / "out/floppy-01.img").size(), 111u);
+}
+
+// A Log of floppack-best states its layout: --folders has nothing to add, and a folder that no
+// longer takes the clusters the Log gives it means the directory changed.
+TEST_F(WriterRefusal, AStatedLayoutIsKeptToTheLetter) {
+  std::vector<std::string> lines = LogLines(log_);
+  lines.insert(
+      lines.begin() + 13,
+      {"Layout: the root directory, and a folder on each floppy whose root cannot hold "
+       "its files.",
+       "Names: short names only.", "Root directory: 112 entries, one of them for the volume label.",
+       "Proved optimal: no plan needs fewer than 1 floppies.",
+       "Folder of floppy 1: FILES, 2 clusters.", ""});
+  WriteFile(dir_ / "best.log", LogText(lines));
+  RunResult run = RunRefused({"best.log", "--images", "out", "--folders"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "floppack-write: the Log 'best.log' states how its floppies lie, folders included; "
+            "leave out --folders\n");
+  run = RunRefused({"best.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Err,
+            "floppack-write: floppy 1 of 1: the Log gives its folder FILES 2 clusters, and the "
+            "entries of its 3 files now take 1\n"
+            "floppack-write: the plan of the Log 'best.log' cannot be written on 720K floppies (1 "
+            "problem); nothing was written; plan again, as the directory has changed\n");
+}
+
+// The test build's stand-in for a drive may still not be a file the run reads.
+TEST_F(WriterRefusal, ADeviceThatIsTheLogOrASourceIsRefused) {
+  const struct {
+    const char* Device;
+    std::string Err;
+  } cases[] = {
+      {"run.log", "floppack-write: 'run.log' is the Log itself; name another file with --device\n"},
+      {"D/C.DAT",
+       "floppack-write: 'D/C.DAT' is one of the planned files; name another file with "
+       "--device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Device);
+    std::string before = ReadFile(dir_ / c.Device);
+    TempDir temporaries;
+    RunOptions options;
+    options.Cwd = dir_.Path();
+    options.Stdin = "\n";
+    RunResult run = RunHookedWriter({"run.log", "--device", c.Device}, options);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(ReadFile(dir_ / c.Device) == before);
+  }
 }
 
 TEST(WriterRefusalOfPlans, AGeometryOfNoPresetNeedsAFormatThatHoldsEveryFloppy) {
-  ASSERT_FALSE(Mtool("mdir").empty());
   TempDir custom;
   MakeFixture(custom,
               {{"D/A.DAT", 300000, Bytes}, {"D/B.DAT", 200000, ""}, {"D/C.DAT", 250000, Bytes}});
@@ -241,32 +300,14 @@ TEST(WriterRefusalOfPlans, AGeometryOfNoPresetNeedsAFormatThatHoldsEveryFloppy) 
       << last;
 }
 
-TEST_F(WriterRefusal, MissingMtoolsNamesThePackage) {
-  TempDir bin;
-  RunOptions options;
-  options.Env["PATH"] = bin.Path();
-  RunResult run = RunRefused({"run.log", "--images", "out"}, options);
-  EXPECT_EQ(run.Status, 5);
-  EXPECT_EQ(run.Err,
-            "floppack-write: cannot find 'mformat' on the PATH: mtools is not "
-            "installed; install it with 'apt-get install mtools'\n");
-
-  ASSERT_EQ(symlink(Mtool("mformat").c_str(), (bin / "mformat").c_str()), 0);
-  run = RunRefused({"run.log", "--images", "out"}, options);
-  EXPECT_EQ(run.Status, 5);
-  EXPECT_EQ(run.Err,
-            "floppack-write: cannot find 'mcopy' on the PATH: mtools is not installed; "
-            "install it with 'apt-get install mtools'\n");
-}
-
 TEST_F(WriterRefusal, CommandLineMistakesAreRefused) {
   const struct {
     std::vector<std::string> Args;
     std::string Err;
   } cases[] = {
       {{"run.log"},
-       "floppack-write: name either '--images DIR' or '--device PATH'; see floppack-write "
-       "--help\n"},
+       "floppack-write: name one of '--images DIR', '--device PATH' or '--list'; see "
+       "floppack-write --help\n"},
       {{"run.log", "--images", "out", "--base", "nowhere"},
        "floppack-write: 'nowhere' is not a directory; name the directory floppack ran in with "
        "--base\n"},
@@ -274,8 +315,18 @@ TEST_F(WriterRefusal, CommandLineMistakesAreRefused) {
        "floppack-write: cannot write floppies to 'nodevice': No such file or directory; name the "
        "floppy drive with --device\n"},
       {{"run.log", "--device", "D"},
-       "floppack-write: cannot write floppies to 'D': it is neither a block device nor a regular "
-       "file; name the floppy drive with --device\n"},
+       "floppack-write: cannot write floppies to 'D': it is neither a block nor a character "
+       "device; name the floppy drive with --device\n"},
+      {{"run.log", "--images", "out", "--manifest", "D"},
+       "floppack-write: 'D' is no regular file; name a file for the list with --manifest\n"},
+      {{"run.log", "--images", "out", "--manifest", "run.log"},
+       "floppack-write: 'run.log' is the Log itself; name another file with --manifest\n"},
+      {{"run.log", "--images", "out", "--manifest", "D/../D/B.DAT"},
+       "floppack-write: 'D/../D/B.DAT' ('D/B.DAT') is one of the planned files; name another file "
+       "with --manifest\n"},
+      {{"run.log", "--images", "out", "--only", "2"},
+       "floppack-write: the Log plans 1 floppy, so there is no floppy 2 to write (--only); see "
+       "floppack-write --help\n"},
       {{"-", "--device", "run.log"},
        "floppack-write: the Log comes from standard input, and without a terminal so would the "
        "answers to the prompts of --device; name the Log file instead of '-'\n"},
@@ -308,46 +359,6 @@ TEST_F(WriterRefusal, ManyDifferencesAreCountedAfterTheFirstTwenty) {
             "planned");
 }
 
-// Failures while writing: nothing under a final name, no temporary, and an image directory the
-// run created is gone again.
-TEST_F(WriterRefusal, AFailedImageLeavesNothingBehind) {
-  const struct {
-    const char* About;
-    const char* Fake;    // the mtools program replaced
-    const char* Script;  // what it does instead
-    std::string Err;     // the sentence, up to the temporary's random part
-    std::string End;     // and after it
-  } cases[] = {
-      {"mcopy fails", "mcopy", "#!/bin/sh\necho 'mcopy: Disk full' >&2\nexit 1\n",
-       "floppack-write: floppy 1 of 1 cannot be written: 'mcopy' failed to copy 'I/IO.SYS' into "
-       "'out/.floppy-01.img.",
-       "' (status 1): mcopy: Disk full; fix that and run floppack-write again\n"},
-      {"mtype reads back other bytes", "mtype", "#!/bin/sh\necho other\n",
-       "floppack-write: floppy 1 of 1 cannot be written: 'IO.SYS' in 'out/.floppy-01.img.",
-       "' differs from its source 'I/IO.SYS' (6 bytes read back, 2000 in the source); fix that "
-       "and run floppack-write again\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.About);
-    TempDir bin;
-    for (const char* tool : {"mformat", "mcopy", "mdir", "mtype", "mshortname"}) {
-      if (std::string(tool) == c.Fake) {
-        WriteFile(bin / tool, c.Script);
-        chmod((bin / tool).c_str(), 0755);
-      } else {
-        ASSERT_EQ(symlink(Mtool(tool).c_str(), (bin / tool).c_str()), 0);
-      }
-    }
-    RunOptions options;
-    options.Env["PATH"] = bin.Path();
-    RunResult run = RunRefused({"run.log", "--images", "out"}, options);
-    EXPECT_EQ(run.Status, 6);
-    EXPECT_EQ(run.Err.substr(0, c.Err.size()), c.Err);
-    ASSERT_GE(run.Err.size(), c.End.size());
-    EXPECT_EQ(run.Err.substr(run.Err.size() - c.End.size()), c.End);
-  }
-}
-
 TEST_F(WriterRefusal, AnImagePlaceThatCannotTakeImagesIsRefused) {
   WriteFile(dir_ / "file", "not a directory");
   RunResult run = RunRefused({"run.log", "--images", "file"});
@@ -360,9 +371,8 @@ TEST_F(WriterRefusal, AnImagePlaceThatCannotTakeImagesIsRefused) {
   run = RunRefused({"run.log", "--images", "out"});
   EXPECT_EQ(run.Status, 6);
   EXPECT_EQ(run.Err,
-            "floppack-write: 'out/floppy-01.img' is a directory, so the image of floppy "
-            "1 cannot take its name; move it away, or name another directory with "
-            "--images\n");
+            "floppack-write: 'out/floppy-01.img' is a directory, so an image cannot take its "
+            "name; move it away, or name another directory with --images\n");
   EXPECT_EQ(DirectoryNames(dir_ / "out"), std::vector<std::string>{"floppy-01.img"});
 }
 

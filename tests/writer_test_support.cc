@@ -1,12 +1,14 @@
 #include "tests/writer_test_support.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "gtest/gtest.h"
+#include "tests/fat_test_support.h"
 
 #ifndef FLOPPACK_WRITE_BINARY
 #error "FLOPPACK_WRITE_BINARY must name the built floppack-write"
@@ -55,6 +57,17 @@ RunResult RunWriter(const std::vector<std::string>& args, RunOptions options) {
   return RunProgram(FLOPPACK_WRITE_BINARY, args, options);
 }
 
+RunResult RunWriterIn(const std::string& cwd, const std::vector<std::string>& args,
+                      RunOptions options) {
+  options.Cwd = cwd;
+  return RunWriter(args, options);
+}
+
+const std::vector<EndingSignal> EndingSignals = {{SIGINT, "SIGINT (a keyboard break)"},
+                                                 {SIGTERM, "SIGTERM"},
+                                                 {SIGHUP, "SIGHUP (its terminal was closed)"},
+                                                 {SIGQUIT, "SIGQUIT"}};
+
 RunResult RunHookedWriter(const std::vector<std::string>& args, RunOptions options) {
   options.InChild = [] { setsid(); };
   return RunProgram(FLOPPACK_WRITE_HOOKED_BINARY, args, options);
@@ -85,6 +98,19 @@ std::vector<std::string> ImageListing(const std::string& image) {
 
 std::string ImageFile(const std::string& image, const std::string& name) {
   return Run(Mtool("mtype"), {"-i", image, "::" + name});
+}
+
+ImageReading ReadImageFile(const std::string& image) {
+  std::string bytes = ReadFile(image);
+  return ReadBack(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+ImageReading ExpectReadersAgree(const std::string& image) {
+  SCOPED_TRACE(image);
+  ImageReading reading = ReadImageFile(image);
+  ExpectFsckClean(image);
+  ExpectMtoolsShows(image, reading.Volume.Root);
+  return reading;
 }
 
 std::vector<RawEntry> RootEntries(const std::string& image) {

@@ -1,13 +1,15 @@
 // Helpers of the floppack-write tests: a directory of files to plan (sparse ones and ones with
 // real bytes), a floppack run over it with a fixed clock, runs of the built writer without a
-// terminal, and readings of the images it made: with mtools (listing, contents), and the root
-// directory's raw entries read straight from the image, to see exactly what DOS sees.
+// terminal, and readings of the images it made: by our reader, by fsck.fat and mtools as
+// independent readers, and the root directory's raw entries read straight from the image, to see
+// exactly what DOS sees.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fat/image_reader.h"
 #include "tests/test_support.h"
 
 // One file of a fixture. An empty Content means a sparse file of Size zero bytes; otherwise the
@@ -27,6 +29,16 @@ std::string PlanWithFloppack(const std::string& cwd, const std::vector<std::stri
 
 // Runs a writer binary in its own session (so it never finds the developer's terminal).
 RunResult RunWriter(const std::vector<std::string>& args, RunOptions options);
+// RunWriter in the directory `cwd`.
+RunResult RunWriterIn(const std::string& cwd, const std::vector<std::string>& args,
+                      RunOptions options = {});
+
+// The signals that end a run and are not about its output, as the writer names them.
+struct EndingSignal {
+  int Number;
+  const char* Name;
+};
+extern const std::vector<EndingSignal> EndingSignals;
 RunResult RunHookedWriter(const std::vector<std::string>& args, RunOptions options);
 
 // The path of an mtools program; fails the test when mtools is missing (run scripts/install-deps).
@@ -36,6 +48,12 @@ std::string Mtool(const char* name);
 std::vector<std::string> ImageListing(const std::string& image);
 // A file's bytes as mtype gives them.
 std::string ImageFile(const std::string& image, const std::string& name);
+
+// The image read by our reader; fails the test when it is not sound.
+ImageReading ReadImageFile(const std::string& image);
+// Our reader, fsck.fat and mtools read the image alike: fsck.fat finds it clean, and mtools lists
+// and types exactly the tree our reader reads. Returns that tree.
+ImageReading ExpectReadersAgree(const std::string& image);
 
 // The used entries of the image's root directory, read from the image itself: the 11 name bytes
 // of each, and its attribute byte (0x0F marks a long-name entry).

@@ -1,7 +1,6 @@
 #include "writer/device.h"
 
-#include <vector>
-
+#include "writer/floppy_image.h"
 #include "writer/host.h"
 #include "writer/progress.h"
 #include "writer/text.h"
@@ -9,53 +8,98 @@
 namespace {
 
 ReadBackHook TheReadBackHook = nullptr;
+PromptHook ThePromptHook = nullptr;
+bool RegularFileStandsIn = false;
 
-size_t FirstDifference(const std::string& image, const std::vector<uint8_t>& back) {
+size_t FirstDifference(const std::vector<uint8_t>& image, const std::vector<uint8_t>& back) {
   size_t i = 0;
-  while (i < image.size() && static_cast<uint8_t>(image[i]) == back[i]) ++i;
+  while (i < image.size() && image[i] == back[i]) ++i;
   return i;
+}
+
+// Asks until the answer is one: true to write, false to stop or when the answers end.
+bool AskToWrite(size_t k, size_t count, FloppyOutcome* stop) {
+  for (;;) {
+    std::string line;
+    if (ThePromptHook != nullptr) ThePromptHook(k);
+    if (!Ask(Printed("Insert floppy %zu of %zu into the drive and press Enter (q to stop)", k,
+                     count),
+             &line)) {
+      *stop = FloppyOutcome::AnswersEnded;
+      return false;
+    }
+    Answer answer = ReadAnswer(line);
+    if (answer == Answer::Write) return true;
+    if (answer == Answer::Stop) {
+      *stop = FloppyOutcome::Stopped;
+      return false;
+    }
+    Note("'%s' is no answer: press Enter to write floppy %zu of %zu, or type q and Enter to stop",
+         line.c_str(), k, count);
+  }
 }
 
 }  // namespace
 
 void SetReadBackHook(ReadBackHook hook) { TheReadBackHook = hook; }
 
-bool WriteFloppy(const std::string& device, const std::string& image, size_t floppy, size_t count) {
-  std::string bytes, why;
-  if (!ReadWholeFile(image, &bytes, &why)) {
-    Fail(WriteFailed,
-         "cannot read the image of floppy %zu of %zu back from '%s': %s; make room "
-         "in the temporary directory and run floppack-write again",
-         floppy, count, image.c_str(), why.c_str());
-  }
-  std::vector<uint8_t> back(bytes.size());
+void SeeReadBack(size_t floppy, size_t attempt, uint8_t* bytes, size_t length) {
+  if (TheReadBackHook != nullptr) TheReadBackHook(floppy, attempt, bytes, length);
+}
+
+void SetPromptHook(PromptHook hook) { ThePromptHook = hook; }
+
+void AllowRegularFileDevice() { RegularFileStandsIn = true; }
+bool RegularFileDeviceAllowed() { return RegularFileStandsIn; }
+
+Answer ReadAnswer(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return Answer::Write;
+  std::string word = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+  return word == "q" || word == "Q" ? Answer::Stop : Answer::Unknown;
+}
+
+FloppyOutcome WriteFloppy(const std::string& device, const FloppyFormat& format,
+                          const FloppyLayout& floppy, const std::vector<uint8_t>& image,
+                          size_t count) {
+  size_t k = floppy.Number;
+  std::vector<uint8_t> back(image.size());
+  std::string why;
   for (size_t attempt = 1;; ++attempt) {
-    if (!Ask(Printed("Insert floppy %zu of %zu into the drive and press Enter", floppy, count))) {
-      return false;
-    }
-    FloppyStep writing{floppy, count, "writing"};
-    FloppyStep reading{floppy, count, "reading back"};
-    if (!WriteDevice(device, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                     ShowFloppyStep, &writing, &why)) {
-      Note(
-          "floppy %zu of %zu could not be written to '%s': %s; insert it again, or another "
-          "floppy",
-          floppy, count, device.c_str(), why.c_str());
+    FloppyOutcome stop = FloppyOutcome::Written;
+    if (!AskToWrite(k, count, &stop)) return stop;
+    FloppyStep writing{k, count, "writing"};
+    FloppyStep reading{k, count, "reading back"};
+    if (!WriteDevice(device, image.data(), image.size(), ShowFloppyStep, &writing, &why)) {
+      Note("floppy %zu of %zu could not be written to '%s': %s; insert it again, or another floppy",
+           k, count, device.c_str(), why.c_str());
       continue;
     }
     if (!ReadDevice(device, back.data(), back.size(), ShowFloppyStep, &reading, &why)) {
       Note(
           "floppy %zu of %zu could not be read back from '%s': %s; insert it again, or another "
           "floppy",
-          floppy, count, device.c_str(), why.c_str());
+          k, count, device.c_str(), why.c_str());
       continue;
     }
-    if (TheReadBackHook != nullptr) TheReadBackHook(floppy, attempt, back.data(), back.size());
-    size_t at = FirstDifference(bytes, back);
-    if (at == bytes.size()) return true;
-    Note(
-        "floppy %zu of %zu read back from '%s' differs from what was written, first at byte %zu "
-        "(sector %zu); insert it again, or another floppy",
-        floppy, count, device.c_str(), at, at / 512);
+    SeeReadBack(k, attempt, back.data(), back.size());
+    size_t at = FirstDifference(image, back);
+    if (at != image.size()) {
+      Note(
+          "floppy %zu of %zu read back from '%s' differs from what was written, first at byte "
+          "%zu (sector %zu); insert it again, or another floppy",
+          k, count, device.c_str(), at, at / 512);
+      continue;
+    }
+    FloppyStep verifying{k, count, "verifying"};
+    ImageFault fault;
+    if (!CheckFloppyImage(format, floppy, back.data(), back.size(), ShowFloppyStep, &verifying,
+                          &fault)) {
+      FailEnding(WriteFailed,
+                 "floppy %zu of %zu on '%s' does not verify: %s; run floppack-write "
+                 "again for it when nothing writes to the planned files",
+                 k, count, device.c_str(), fault.Why.c_str());
+    }
+    return FloppyOutcome::Written;
   }
 }

@@ -1,17 +1,41 @@
-// Writing verified images onto real floppies: for each floppy a prompt to insert it, the image
-// written to the device, read back and compared byte for byte; after a failure or a difference
-// the same floppy is asked for again. A floppy counts as written only when it read back equal.
+// Writing verified images onto real floppies: for each floppy a prompt to insert it, then the
+// image written to the device, read back past the host's cache and compared byte for byte, and
+// the read-back verified against the floppy's layout and its sources read again. At the prompt
+// Enter writes, "q" stops, anything else asks again; after a failed write or read or a difference
+// the same floppy is asked for again. A floppy counts as written only when it verified.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "fat/disk_geometry.h"
+#include "writer/layout.h"
 
 // Test hook: sees every read-back of floppy `floppy` (from 1), attempt `attempt` (from 1), before
-// it is compared, and may change it. Null for none; only test builds set one.
+// it is compared, and may change it: a device's, and an image file's (attempt 1). Null for none;
+// only test builds set one.
 using ReadBackHook = void (*)(size_t floppy, size_t attempt, uint8_t* bytes, size_t length);
 void SetReadBackHook(ReadBackHook hook);
+void SeeReadBack(size_t floppy, size_t attempt, uint8_t* bytes, size_t length);
 
-// Puts the image (a verified file) onto floppy `floppy` of `count` in `device`. Returns false when
-// the answers end before the floppy read back equal.
-bool WriteFloppy(const std::string& device, const std::string& image, size_t floppy, size_t count);
+// Test hook: called just before the prompt for floppy `floppy` (from 1) is shown. Null for none.
+using PromptHook = void (*)(size_t floppy);
+void SetPromptHook(PromptHook hook);
+
+// Test hook: lets --device take a regular file standing in for the drive. Only test builds call it.
+void AllowRegularFileDevice();
+bool RegularFileDeviceAllowed();
+
+// An answer to a prompt: an empty line (blanks aside) writes, "q" or "Q" stops.
+enum class Answer : uint8_t { Write, Stop, Unknown };
+Answer ReadAnswer(const std::string& line);
+
+enum class FloppyOutcome : uint8_t { Written, Stopped, AnswersEnded };
+
+// Puts `image` (floppy's, on `format`) onto the floppy in `device`, floppy k of `count`. Ends the
+// run (FailEnding) when the floppy read back equal but does not verify.
+FloppyOutcome WriteFloppy(const std::string& device, const FloppyFormat& format,
+                          const FloppyLayout& floppy, const std::vector<uint8_t>& image,
+                          size_t count);

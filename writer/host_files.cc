@@ -1,10 +1,13 @@
-// The writer's files, devices and terminal on POSIX, and its one way out on failure, which takes
-// every temporary with it.
+// The writer's files, directories, devices and terminal on POSIX, and its one way out on failure,
+// which takes every temporary with it.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +26,11 @@ constexpr size_t TransferPiece = size_t{18} * 512;  // one track of a 1.44M flop
 
 std::vector<std::string> Temporaries;
 std::string CreatedDirectory;
+std::string EndingClause;
 bool ProgressShown = false;
 int Terminal = -2;  // -2 not looked for yet, -1 none
 
 std::string HostReason(int error) { return std::strerror(error); }
-
-void WriteAll(int fd, const std::string& text) { WriteAllBytes(fd, text.data(), text.size()); }
 
 constexpr char Prefix[] = "floppack-write: ";
 
@@ -51,16 +53,51 @@ void Forget(const std::string& temporary) {
                     Temporaries.end());
 }
 
-bool ReadAll(int fd, std::string* bytes, std::string* why) {
+// Writes to standard output or error; a closed output leaves SIGPIPE pending, and the check ends
+// the run.
+void WriteOut(int fd, const std::string& text) {
+  WriteAllBytes(fd, text.data(), text.size());
+  CheckInterrupted();
+}
+
+[[noreturn]] void FailWith(WriterStatus status, const std::string& sentence) {
+  RemoveTemporaries();
+  std::string line = Prefix + sentence + "\n";
+  WriteAllBytes(STDERR_FILENO, line.data(), line.size());
+  std::exit(status);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  bool device = S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode);
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      device ? static_cast<uint64_t>(st.st_rdev) : 0};
+}
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISBLK(mode)) return FileKind::BlockDevice;
+  if (S_ISCHR(mode)) return FileKind::CharacterDevice;
+  return FileKind::Other;
+}
+
+// Opens without waiting (a FIFO would wait for a writer, deaf to every signal), then reads with
+// the waits of WaitForInput.
+int OpenForReading(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool ReadAll(int fd, std::string* bytes, std::string* why, FileIdentity* identity) {
+  struct stat st;
+  if (identity != nullptr && fstat(fd, &st) == 0) *identity = IdentityOf(st);
   bytes->clear();
   char buffer[65536];
   for (;;) {
     WaitForInput(fd);
     ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) {
-      CheckInterrupted();
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *why = HostReason(errno);
       return false;
@@ -70,34 +107,16 @@ bool ReadAll(int fd, std::string* bytes, std::string* why) {
   }
 }
 
-// Reads one line (without its line feed) from fd; false at the end of the input.
-bool ReadLine(int fd) {
-  for (;;) {
-    char c;
-    WaitForInput(fd);
-    ssize_t n = read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) {
-      CheckInterrupted();
-      continue;
-    }
-    if (n <= 0) return false;
-    if (c == '\n') return true;
-  }
-}
-
-// Moves `length` bytes between `bytes` and the start of the device, a piece at a time, showing
+// Moves `length` bytes between `bytes` and the device from its start, a piece at a time, showing
 // progress; closes fd on a failure.
 bool Transfer(int fd, bool writing, uint8_t* bytes, size_t length, TransferProgress progress,
               void* context, std::string* why) {
   size_t done = 0;
   while (done < length) {
+    CheckInterrupted();
     size_t piece = std::min(TransferPiece, length - done);
-    off_t at = static_cast<off_t>(done);
-    ssize_t n = writing ? pwrite(fd, bytes + done, piece, at) : pread(fd, bytes + done, piece, at);
-    if (n < 0 && errno == EINTR) {
-      CheckInterrupted();
-      continue;
-    }
+    ssize_t n = writing ? write(fd, bytes + done, piece) : read(fd, bytes + done, piece);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *why = n < 0     ? HostReason(errno)
              : writing ? "the device took no more bytes"
@@ -111,20 +130,57 @@ bool Transfer(int fd, bool writing, uint8_t* bytes, size_t length, TransferProgr
   return true;
 }
 
-bool IsBlockDevice(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+// Octal escapes of the mount table (\040 for a blank) undone.
+std::string Unescaped(const std::string& field) {
+  std::string text;
+  for (size_t i = 0; i < field.size(); ++i) {
+    bool octal = field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+                 field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+                 field[i + 3] >= '0' && field[i + 3] <= '7';
+    if (!octal) {
+      text += field[i];
+      continue;
+    }
+    text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                              (field[i + 3] - '0'));
+    i += 3;
+  }
+  return text;
+}
+
+// The whole device of a partition, from sysfs; 0 when `device` is no partition.
+uint64_t WholeDeviceOf(uint64_t device) {
+  std::string base = Printed("/sys/dev/block/%u:%u/", major(device), minor(device));
+  if (access((base + "partition").c_str(), F_OK) != 0) return 0;
+  std::string text, why;
+  if (!ReadWholeFile(base + "../dev", &text, &why)) return 0;
+  unsigned whole = 0, part = 0;
+  if (std::sscanf(text.c_str(), "%u:%u", &whole, &part) != 2) return 0;
+  return makedev(whole, part);
 }
 
 }  // namespace
+
+void SetEndingClause(const std::string& clause) { EndingClause = clause; }
 
 void Fail(WriterStatus status, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string sentence = PrintedList(format, args);
   va_end(args);
+  FailWith(status, sentence);
+}
+
+void FailEnding(WriterStatus status, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string sentence = PrintedList(format, args);
+  va_end(args);
+  FailWith(status, EndingClause.empty() ? sentence : sentence + "; " + EndingClause);
+}
+
+void EndQuietly(WriterStatus status) {
   RemoveTemporaries();
-  WriteAll(STDERR_FILENO, Prefix + sentence + "\n");
   std::exit(status);
 }
 
@@ -145,7 +201,7 @@ void Note(const char* format, ...) {
   std::string sentence = PrintedList(format, args);
   va_end(args);
   ClearProgress();
-  WriteAll(STDERR_FILENO, Prefix + sentence + "\n");
+  WriteOut(STDERR_FILENO, Prefix + sentence + "\n");
 }
 
 void Say(const char* format, ...) {
@@ -154,30 +210,107 @@ void Say(const char* format, ...) {
   std::string line = PrintedList(format, args);
   va_end(args);
   ClearProgress();
-  WriteAll(STDOUT_FILENO, line + "\n");
+  WriteOut(STDOUT_FILENO, line + "\n");
 }
 
-void SayText(const char* text) { WriteAll(STDOUT_FILENO, text); }
+void SayText(const std::string& text) { WriteOut(STDOUT_FILENO, text); }
 
 void ShowProgress(const std::string& text) {
   if (!isatty(STDOUT_FILENO)) return;
-  WriteAll(STDOUT_FILENO, "\r" + text + "\033[K");
+  WriteOut(STDOUT_FILENO, "\r" + text + "\033[K");
   ProgressShown = true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return (a.Device == b.Device && a.Inode == b.Inode) || (a.Special != 0 && a.Special == b.Special);
+}
+
+bool FactsOf(const std::string& path, FileFacts* facts, std::string* why) {
+  *facts = FileFacts{};
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *why = HostReason(errno);
+    return false;
+  }
+  facts->Kind = KindOf(st.st_mode);
+  facts->Size = static_cast<uint64_t>(st.st_size);
+  facts->Modified = static_cast<int64_t>(st.st_mtime);
+  facts->Identity = IdentityOf(st);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why,
+                   FileIdentity* identity) {
+  int fd = OpenForReading(path);
   if (fd < 0) {
     *why = HostReason(errno);
     return false;
   }
-  bool read = ReadAll(fd, bytes, why);
+  bool read = ReadAll(fd, bytes, why, identity);
   close(fd);
   return read;
 }
 
-bool ReadStandardInput(std::string* bytes, std::string* why) {
-  return ReadAll(STDIN_FILENO, bytes, why);
+bool ReadStandardInput(std::string* bytes, std::string* why, FileIdentity* identity) {
+  return ReadAll(STDIN_FILENO, bytes, why, identity);
+}
+
+bool ReadFileStart(const std::string& path, size_t length, std::string* bytes, std::string* why) {
+  int fd = OpenForReading(path);
+  if (fd < 0) {
+    *why = HostReason(errno);
+    return false;
+  }
+  bytes->assign(length, '\0');
+  ssize_t n = pread(fd, bytes->data(), length, 0);
+  int error = errno;
+  close(fd);
+  if (n < 0) {
+    *why = HostReason(error);
+    return false;
+  }
+  bytes->resize(static_cast<size_t>(n));
+  return true;
+}
+
+bool ReadSource(const std::string& path, uint64_t size, uint8_t* out, std::string* why) {
+  int fd = OpenForReading(path);
+  if (fd < 0) {
+    *why = "cannot be opened: " + HostReason(errno);
+    return false;
+  }
+  struct stat st;
+  bool sound = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!sound || static_cast<uint64_t>(st.st_size) != size) {
+    *why = !sound ? "is no longer a regular file"
+                  : Printed("is now %llu bytes long, and %llu were planned",
+                            static_cast<unsigned long long>(st.st_size),
+                            static_cast<unsigned long long>(size));
+    close(fd);
+    return false;
+  }
+  uint64_t done = 0;
+  while (done < size) {
+    ssize_t n = read(fd, out + done, static_cast<size_t>(std::min<uint64_t>(size - done, 1 << 20)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *why = n < 0 ? "cannot be read: " + HostReason(errno)
+                   : Printed("ends after %llu of the %llu bytes planned",
+                             static_cast<unsigned long long>(done),
+                             static_cast<unsigned long long>(size));
+      close(fd);
+      return false;
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  char more;
+  ssize_t after = read(fd, &more, 1);
+  close(fd);
+  if (after != 0) {
+    *why = Printed("has grown past the %llu bytes planned", static_cast<unsigned long long>(size));
+    return false;
+  }
+  return true;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -209,6 +342,35 @@ bool PrepareDirectory(const std::string& path, std::string* why) {
   return true;
 }
 
+bool LockDirectory(const std::string& path, std::string* why) {
+  // Held by the open descriptor until the process ends.
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = HostReason(errno);
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  *why = errno == EWOULDBLOCK ? "another floppack-write is writing there" : HostReason(errno);
+  close(fd);
+  return false;
+}
+
+bool ListDirectory(const std::string& path, std::vector<std::string>* names, std::string* why) {
+  names->clear();
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    *why = HostReason(errno);
+    return false;
+  }
+  while (struct dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names->push_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  return true;
+}
+
 std::string NewTemporaryFile(const std::string& directory, const std::string& stem,
                              std::string* why) {
   std::string pattern = directory;
@@ -216,7 +378,7 @@ std::string NewTemporaryFile(const std::string& directory, const std::string& st
   pattern += stem + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = mkstemp(name.data());
+  int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     *why = HostReason(errno);
     return "";
@@ -229,32 +391,19 @@ std::string NewTemporaryFile(const std::string& directory, const std::string& st
   return name.data();
 }
 
-std::string TemporaryDirectory() {
-  const char* directory = std::getenv("TMPDIR");
-  return directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
-}
-
-bool SetFileLength(const std::string& path, uint64_t length, std::string* why) {
-  if (truncate(path.c_str(), static_cast<off_t>(length)) == 0) return true;
-  *why = HostReason(errno);
-  return false;
-}
-
-bool ReadFileStart(const std::string& path, size_t length, std::string* bytes, std::string* why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length,
+                    std::string* why) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int error = 0;
+  if (fd < 0 || !WriteAllBytes(fd, reinterpret_cast<const char*>(bytes), length, &error)) {
+    *why = fd < 0 ? HostReason(errno) : error != 0 ? HostReason(error) : "the disk is full";
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (close(fd) != 0) {
     *why = HostReason(errno);
     return false;
   }
-  bytes->assign(length, '\0');
-  ssize_t n = pread(fd, bytes->data(), length, 0);
-  int error = errno;
-  close(fd);
-  if (n < 0) {
-    *why = HostReason(error);
-    return false;
-  }
-  bytes->resize(static_cast<size_t>(n));
   return true;
 }
 
@@ -272,25 +421,58 @@ void RemoveTemporary(const std::string& temporary) {
   Forget(temporary);
 }
 
-bool IsDirectoryEntry(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool RemoveFile(const std::string& path, std::string* why) {
+  if (unlink(path.c_str()) == 0) return true;
+  *why = HostReason(errno);
+  return false;
 }
 
-bool CheckDevice(const std::string& path, std::string* why) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    *why = HostReason(errno);
-    return false;
+std::string MountPointIn(const std::string& table, uint64_t device,
+                         uint64_t (*partitionOf)(uint64_t device)) {
+  size_t start = 0;
+  while (start < table.size()) {
+    size_t end = table.find('\n', start);
+    if (end == std::string::npos) end = table.size();
+    std::string line = table.substr(start, end - start);
+    start = end + 1;
+    // mount id, parent id, major:minor, root, mount point, ...
+    char point[4096];
+    unsigned id = 0, parent = 0, high = 0, low = 0;
+    if (std::sscanf(line.c_str(), "%u %u %u:%u %*s %4095s", &id, &parent, &high, &low, point) !=
+        5) {
+      continue;
+    }
+    uint64_t mounted = makedev(high, low);
+    if (mounted == device || (partitionOf != nullptr && partitionOf(mounted) == device)) {
+      return Unescaped(point);
+    }
   }
-  if (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)) return true;
-  *why = "it is neither a block device nor a regular file";
-  return false;
+  return "";
+}
+
+std::string DeviceInUse(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return "";
+  std::string table, why;
+  if (ReadWholeFile("/proc/self/mountinfo", &table, &why)) {
+    std::string point = MountPointIn(table, st.st_rdev, WholeDeviceOf);
+    if (!point.empty()) return "it is mounted at '" + point + "'; unmount it first";
+  }
+  // A mounted file system, a swap area or a volume manager holds the device exclusively.
+  int fd = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  if (errno == EBUSY) return "it is in use by the system (mounted, or held by another program)";
+  return "";
 }
 
 bool WriteDevice(const std::string& path, const uint8_t* bytes, size_t length,
                  TransferProgress progress, void* context, std::string* why) {
-  bool block = IsBlockDevice(path);
+  struct stat st;
+  bool block = stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+  bool regular = !block && S_ISREG(st.st_mode);
   // O_EXCL on a block device: refused while it is mounted.
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (block ? O_EXCL : 0));
   if (fd < 0) {
@@ -309,7 +491,8 @@ bool WriteDevice(const std::string& path, const uint8_t* bytes, size_t length,
   if (!Transfer(fd, true, const_cast<uint8_t*>(bytes), length, progress, context, why)) {
     return false;
   }
-  if ((!block && ftruncate(fd, static_cast<off_t>(length)) != 0) || fsync(fd) != 0) {
+  if ((regular && ftruncate(fd, static_cast<off_t>(length)) != 0) ||
+      (fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) {
     *why = HostReason(errno);
     close(fd);
     return false;
@@ -329,7 +512,8 @@ bool ReadDevice(const std::string& path, uint8_t* bytes, size_t length, Transfer
     return false;
   }
   // What was just written must come from the floppy, not from the host's cache.
-  if (IsBlockDevice(path)) ioctl(fd, BLKFLSBUF, 0);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISBLK(st.st_mode)) ioctl(fd, BLKFLSBUF, 0);
   posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   if (!Transfer(fd, false, bytes, length, progress, context, why)) return false;
   close(fd);
@@ -341,12 +525,26 @@ bool HasTerminal() {
   return Terminal >= 0;
 }
 
-bool Ask(const std::string& prompt) {
+bool Ask(const std::string& prompt, std::string* answer) {
+  CheckInterrupted();  // no prompt for an answer that would not be waited for
   ClearProgress();
+  int in = STDIN_FILENO;
   if (HasTerminal()) {
-    WriteAll(Terminal, prompt + " ");
-    return ReadLine(Terminal);
+    WriteOut(Terminal, prompt + " ");
+    in = Terminal;
+  } else {
+    WriteOut(STDOUT_FILENO, prompt + "\n");
   }
-  WriteAll(STDOUT_FILENO, prompt + "\n");
-  return ReadLine(STDIN_FILENO);
+  answer->clear();
+  for (;;) {
+    char c;
+    WaitForInput(in);
+    ssize_t n = read(in, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (c == '\n') break;
+    *answer += c;
+  }
+  if (!answer->empty() && answer->back() == '\r') answer->pop_back();
+  return true;
 }

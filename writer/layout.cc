@@ -1,10 +1,220 @@
 #include "writer/layout.h"
 
+#include <cstdio>
+#include <string_view>
 #include <unordered_map>
 
 #include "fat/dos_names.h"
+#include "fat/long_names.h"
+#include "fat/medium.h"
+#include "fat/volume_marks.h"
 #include "inventory/inventory.h"
 #include "writer/text.h"
+
+namespace {
+
+// What one floppy's files take, counted before its tree is made.
+struct Needs {
+  uint64_t InitialEntries = 0;
+  uint64_t InitialClusters = 0;
+  uint64_t MainEntries = 0;
+  uint64_t MainClusters = 0;
+  size_t MainFiles = 0;
+};
+
+struct Floppy {
+  const LogPlan& Log;
+  const FloppyFormat& Format;
+  size_t Number;
+  size_t Count;
+  LayoutProblems* Problems;
+
+  void Problem(const std::string& what, bool LayoutProblems::*kind) const {
+    Problems->Sentences.push_back(Printed("floppy %zu of %zu: ", Number, Count) + what);
+    Problems->*kind = true;
+  }
+};
+
+bool Newer(DosStamp a, DosStamp b) { return a.Date != b.Date ? a.Date > b.Date : a.Time > b.Time; }
+
+std::string Files(size_t n) { return Printed("%zu file%s", n, n == 1 ? "" : "s"); }
+
+Needs Count(const Floppy& f, const std::vector<PlacedFile>& files) {
+  Needs needs;
+  auto clusterSize = static_cast<uint16_t>(ClusterBytes(f.Format));  // 512 or 1024
+  for (const PlacedFile& file : files) {
+    const SourceFile& source = *file.Source;
+    uint64_t entries = FileEntries(source.HostName.data(), source.HostName.size(),
+                                   file.StoredName.c_str(), f.Log.LongNames);
+    uint64_t clusters = ClustersOfBytes(source.Size, clusterSize);
+    if (source.Initial) {
+      needs.InitialEntries += entries;
+      needs.InitialClusters += clusters;
+    } else {
+      needs.MainEntries += entries;
+      needs.MainClusters += clusters;
+      ++needs.MainFiles;
+    }
+  }
+  return needs;
+}
+
+// The problem of main files the root cannot hold, and that --folders cannot place either.
+void RootFull(const Floppy& f, size_t files, const Needs& n, bool folders) {
+  Medium medium = MediumOfFormat(f.Format);
+  uint64_t root = n.InitialEntries + n.MainEntries + LabelEntries;
+  std::string folderToo;
+  if (f.Log.Layout == LogLayout::Unstated && folders) {
+    uint64_t inFolder =
+        n.InitialClusters + n.MainClusters + FolderClusters(n.MainEntries, medium.ClusterBytes);
+    folderToo = Printed("; in a folder they would take %llu clusters with the folder's own",
+                        static_cast<unsigned long long>(inFolder));
+  }
+  f.Problem(Printed("its %s and the volume label need %llu root-directory entries%s, and a %s "
+                    "floppy's root has %u%s",
+                    Files(files).c_str(), static_cast<unsigned long long>(root),
+                    f.Log.LongNames ? " with their long names" : "", f.Format.Name,
+                    medium.RootEntries, folderToo.c_str()),
+            &LayoutProblems::Room);
+}
+
+// The folder's name: the one the Log states, whose clusters it counted in its own cluster size,
+// or the first that no initial file of the root takes.
+bool NameFolder(const Floppy& f, const std::vector<PlacedFile>& files, const PlannedFolder& stated,
+                const Needs& n, std::string* folder) {
+  if (stated.Name.empty()) {
+    std::vector<DosName> rootNames;
+    for (const PlacedFile& file : files) {
+      if (!file.Source->Initial) continue;
+      rootNames.push_back(DosName{});
+      std::snprintf(rootNames.back().Text, sizeof rootNames.back().Text, "%s",
+                    file.StoredName.c_str());
+    }
+    *folder = FolderName(rootNames.data(), rootNames.size()).Text;
+    return true;
+  }
+  *folder = stated.Name;
+  uint64_t counted = FolderClusters(n.MainEntries, f.Log.ClusterSize);
+  if (counted == stated.Clusters) return true;
+  f.Problem(Printed("the Log gives its folder %s %u clusters, and the entries of its %s now take "
+                    "%llu",
+                    folder->c_str(), stated.Clusters, Files(n.MainFiles).c_str(),
+                    static_cast<unsigned long long>(counted)),
+            &LayoutProblems::Stale);
+  return false;
+}
+
+// Where the main files go: "" for the root, else the folder's name; false when nowhere.
+bool Place(const Floppy& f, const std::vector<PlacedFile>& files, const Needs& n, bool folders,
+           std::string* folder, uint64_t* clusters) {
+  Medium medium = MediumOfFormat(f.Format);
+  uint64_t root = n.InitialEntries + n.MainEntries + LabelEntries;
+  uint64_t taken = n.InitialClusters + n.MainClusters;
+  std::string cluster = Printed(" clusters of %u bytes", medium.ClusterBytes);
+  if (taken > medium.Clusters) {
+    f.Problem(Printed("its files take %llu%s, and a %s floppy has %u",
+                      static_cast<unsigned long long>(taken), cluster.c_str(), f.Format.Name,
+                      medium.Clusters),
+              &LayoutProblems::Room);
+    return false;
+  }
+  const PlannedFolder& stated =
+      f.Log.Layout == LogLayout::Unstated ? PlannedFolder{"", 0} : f.Log.Folders[f.Number - 1];
+  bool inFolder = !stated.Name.empty();
+  if (f.Log.Layout == LogLayout::Unstated && root > medium.RootEntries && folders) {
+    FloppyRoom room = RoomOf(medium, static_cast<uint32_t>(n.InitialClusters),
+                             static_cast<uint32_t>(n.InitialEntries), true);
+    inFolder = PlaceFiles(room, n.MainClusters, n.MainEntries) == Placement::Folder;
+  }
+  if (!inFolder) {
+    if (root <= medium.RootEntries) return true;
+    RootFull(f, files.size(), n, folders);
+    return false;
+  }
+  if (!NameFolder(f, files, stated, n, folder)) return false;
+  uint64_t own = FolderClusters(n.MainEntries, medium.ClusterBytes);
+  uint64_t used = taken + own;
+  uint64_t rootInFolder = n.InitialEntries + 1 + LabelEntries;
+  if (rootInFolder > medium.RootEntries || used > medium.Clusters) {
+    f.Problem(Printed("its files in folder %s take %llu%s with the folder's own, and %llu "
+                      "root-directory entries with the volume label, and a %s floppy has %u "
+                      "clusters and %u root entries",
+                      folder->c_str(), static_cast<unsigned long long>(used), cluster.c_str(),
+                      static_cast<unsigned long long>(rootInFolder), f.Format.Name, medium.Clusters,
+                      medium.RootEntries),
+              &LayoutProblems::Room);
+    return false;
+  }
+  *clusters = own;
+  return true;
+}
+
+// The names of one directory: no two short names, and no two long names whatever their case.
+void CheckNames(const Floppy& f, const std::vector<const PlacedFile*>& entries,
+                const std::string& folder) {
+  std::unordered_map<std::string, const PlacedFile*> shortNames;
+  std::unordered_map<std::u16string, const PlacedFile*> longNames;
+  auto shown = [](const PlacedFile* file) {
+    return file->Source == nullptr ? "the folder " + file->StoredName
+                                   : "'" + file->Source->HostPath + "'";
+  };
+  std::string where = folder == "\\" ? "" : " in folder " + folder.substr(1);
+  for (const PlacedFile* file : entries) {
+    auto [at, added] = shortNames.emplace(file->StoredName, file);
+    if (!added) {
+      f.Problem(Printed("%s and %s would both be stored as '%s'%s", shown(at->second).c_str(),
+                        shown(file).c_str(), file->StoredName.c_str(), where.c_str()),
+                &LayoutProblems::Names);
+    }
+    if (file->LongName.empty()) continue;
+    auto [same, kept] = longNames.emplace(LongNameKey(LongNameUnits(file->LongName)), file);
+    if (!kept) {
+      f.Problem(Printed("%s and %s would keep the long names '%s' and '%s'%s, which FAT does not "
+                        "tell apart",
+                        shown(same->second).c_str(), shown(file).c_str(),
+                        same->second->LongName.c_str(), file->LongName.c_str(), where.c_str()),
+                &LayoutProblems::Names);
+    }
+  }
+}
+
+FatNode NodeOf(const PlacedFile& file, size_t index) {
+  FatNode node;
+  node.ShortName = file.StoredName;
+  node.LongName = file.LongName;
+  node.Size = file.Source->Size;
+  node.Stamp = DosStampOf(file.Source->Modified);
+  node.Source = index;
+  return node;
+}
+
+FloppyLayout Build(const Floppy& f, std::vector<PlacedFile> files, const std::string& folder,
+                   uint64_t folderClusters, uint64_t digest, const Needs& n) {
+  FloppyLayout out{f.Number, {}, std::move(files), folder, 0};
+  FatVolume& volume = out.Volume;
+  volume.Label = FloppyLabel(static_cast<uint32_t>(f.Number), static_cast<uint32_t>(f.Count));
+  volume.Serial = VolumeSerial(digest, static_cast<uint32_t>(f.Number));
+  FatNode holder;
+  holder.ShortName = folder;
+  holder.Attributes = FatDirectory;
+  for (size_t i = 0; i < out.Files.size(); ++i) {
+    PlacedFile& file = out.Files[i];
+    FatNode node = NodeOf(file, i);
+    if (Newer(node.Stamp, volume.LabelStamp)) volume.LabelStamp = node.Stamp;
+    if (file.Source->Initial || folder.empty()) {
+      volume.Root.push_back(std::move(node));
+      continue;
+    }
+    file.Folder = "\\" + folder;
+    if (Newer(node.Stamp, holder.Stamp)) holder.Stamp = node.Stamp;
+    holder.Entries.push_back(std::move(node));
+  }
+  if (!folder.empty()) volume.Root.push_back(std::move(holder));
+  out.Clusters = n.InitialClusters + n.MainClusters + folderClusters;
+  return out;
+}
+
+}  // namespace
 
 const FloppyFormat* MatchingFormat(uint16_t clusterSize, uint16_t clustersPerDisk) {
   for (const FloppyFormat& format : FloppyFormats) {
@@ -23,68 +233,48 @@ std::string StoredName(const std::string& dosName) {
   return name;
 }
 
-std::string UnstorableReason(const std::string& storedName) {
-  if (storedName.find('\'') != std::string::npos) {
-    return "mtools stores a name with an apostrophe as a long name with an alias";
+std::string LongNameOf(const std::string& hostName) {
+  std::string name = hostName;
+  for (char& c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::string_view("\"*/:<>?\\|").find(c) != std::string::npos) {
+      c = '_';
+    }
   }
-  std::string base = storedName.substr(0, storedName.find('.'));
-  static const char* const Devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                        "COM3", "COM4", "LPT1", "LPT2", "LPT3", "LPT4"};
-  for (const char* device : Devices) {
-    if (base == device) return "'" + base + "' is the name of a DOS device";
-  }
-  return "";
+  return name;
 }
 
-uint64_t FloppyClusters(const std::vector<SourceFile>& files, const FloppyFormat& format) {
-  // Every format's cluster is 512 or 1024 bytes.
-  auto clusterSize = static_cast<uint16_t>(ClusterBytes(format));
-  uint64_t clusters = 0;
-  for (const SourceFile& file : files) clusters += ClustersOfBytes(file.Size, clusterSize);
-  return clusters;
-}
-
-std::vector<std::string> CheckFloppies(const WritePlan& plan, const FloppyFormat& format) {
-  std::vector<std::string> problems;
+LayoutProblems LayOutFloppies(const LogPlan& log, const WritePlan& plan, const FloppyFormat& format,
+                              bool folders, uint64_t digest, std::vector<FloppyLayout>* floppies) {
+  LayoutProblems problems;
+  floppies->clear();
   size_t count = plan.Floppies.size();
   for (size_t k = 1; k <= count; ++k) {
-    const std::vector<SourceFile>& files = plan.Floppies[k - 1];
-    if (files.size() > format.RootEntries) {
-      problems.push_back(Printed(
-          "floppy %zu of %zu: its %zu files need as many root-directory entries, and a %s floppy "
-          "has %u",
-          k, count, files.size(), format.Name, static_cast<unsigned>(format.RootEntries)));
+    Floppy f{log, format, k, count, &problems};
+    std::vector<PlacedFile> files;
+    for (const SourceFile& source : plan.Floppies[k - 1]) {
+      std::string stored = StoredName(source.DosName);
+      bool keepsLongName = log.LongNames && source.HostName != stored;
+      files.push_back(PlacedFile{&source, "\\", stored,
+                                 keepsLongName ? LongNameOf(source.HostName) : std::string()});
     }
-    uint64_t clusters = FloppyClusters(files, format);
-    if (clusters > format.Clusters) {
-      problems.push_back(Printed(
-          "floppy %zu of %zu: its files take %llu clusters of %u bytes, and a %s floppy has %u", k,
-          count, static_cast<unsigned long long>(clusters),
-          static_cast<unsigned>(ClusterBytes(format)), format.Name,
-          static_cast<unsigned>(format.Clusters)));
+    Needs needs = Count(f, files);
+    std::string folder;
+    uint64_t folderClusters = 0;
+    size_t before = problems.Sentences.size();
+    if (!Place(f, files, needs, folders, &folder, &folderClusters)) continue;
+    PlacedFile holder{nullptr, "\\", folder, ""};
+    std::vector<const PlacedFile*> root, inFolder;
+    for (const PlacedFile& file : files) {
+      (file.Source->Initial || folder.empty() ? root : inFolder).push_back(&file);
     }
-    std::unordered_map<std::string, const SourceFile*> stored;
-    for (const SourceFile& file : files) {
-      std::string name = StoredName(file.DosName);
-      std::string reason = UnstorableReason(name);
-      if (!reason.empty()) {
-        problems.push_back(Printed("floppy %zu of %zu: '%s' cannot be stored as '%s': %s", k, count,
-                                   file.HostPath.c_str(), name.c_str(), reason.c_str()));
-      }
-      auto [at, added] = stored.emplace(name, &file);
-      if (!added) {
-        problems.push_back(Printed("floppy %zu of %zu: '%s' and '%s' would both be stored as '%s'",
-                                   k, count, at->second->HostPath.c_str(), file.HostPath.c_str(),
-                                   name.c_str()));
-      }
+    if (!folder.empty()) root.push_back(&holder);
+    CheckNames(f, root, "\\");
+    CheckNames(f, inFolder, "\\" + folder);
+    if (problems.Sentences.size() == before) {
+      floppies->push_back(Build(f, std::move(files), folder, folderClusters, digest, needs));
     }
   }
+  if (!problems.Sentences.empty()) floppies->clear();
   return problems;
-}
-
-std::string ImageName(size_t k, size_t count, bool indexed) {
-  if (indexed) return Printed("DSKA%04zu.IMG", k - 1);
-  int width = 2;
-  for (size_t c = count; c >= 100; c /= 10) ++width;
-  return Printed("floppy-%0*zu.img", width, k);
 }

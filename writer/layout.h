@@ -1,8 +1,11 @@
-// How a plan lands on floppies: which floppy format it is written in, whether every floppy's files
-// fit that format physically (root-directory entries, clusters, names a FAT directory can hold
-// once each), and the names of the images. Pure functions: nothing here touches a file. Every
-// file is stored under its DOS name in capitals, in one plain 8.3 directory entry (no long name),
-// and no volume label is written, so a floppy's root-directory entries are its files.
+// How a plan lands on floppies: the floppy format it is written in, and each floppy's volume as
+// it will be written: its label and serial, its tree of folders and files (the initial files in
+// the root, the main files in the root or in one folder, as the Log states it or as --folders
+// allows), each file under its DOS name in capitals with, where the Log says so, its host name as
+// a long name, stamped with its source's time. Every floppy is checked against the format before
+// anything is written: root-directory entries (the volume label's and the long names' counted),
+// clusters (a folder's own counted), names a directory can hold once each. Pure functions:
+// nothing here touches a file.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "fat/disk_geometry.h"
+#include "fat/image_tree.h"
+#include "writer/log_plan.h"
 #include "writer/sources.h"
 
 // The preset whose cluster size and cluster count are the Log's, or null when none is.
@@ -19,23 +24,42 @@ const FloppyFormat* MatchingFormat(uint16_t clusterSize, uint16_t clustersPerDis
 uint32_t ClusterBytes(const FloppyFormat& format);
 uint64_t ImageBytes(const FloppyFormat& format);
 
-// The name a file is stored under: its DOS name in capitals.
+// The name a file is stored under: its DOS name in capitals, as DOS itself stores it.
 std::string StoredName(const std::string& dosName);
 
-// Why mtools cannot store a name as one plain 8.3 entry (it would add a long name and store an
-// alias), or "" when it can: a name with an apostrophe, or one whose base is a DOS device name
-// (CON, PRN, AUX, NUL, COM1 to COM4, LPT1 to LPT4). REQUIRES: a valid 8.3 name.
-std::string UnstorableReason(const std::string& storedName);
+// The long name a file keeps: its host name, each character a long name cannot hold (a control
+// character, or one of " * / : < > ? \ |) as "_", so that it takes the entries counted for it.
+std::string LongNameOf(const std::string& hostName);
 
-// Checks every floppy of the plan against the format, before anything is written. Returns one
-// sentence per problem, naming the floppy ("floppy 3 of 7: ..."); none when all can be written.
-std::vector<std::string> CheckFloppies(const WritePlan& plan, const FloppyFormat& format);
+// One file of a floppy as it will be stored.
+struct PlacedFile {
+  const SourceFile* Source;
+  std::string Folder;      // the DOS path of its folder: "\" for the root, "\FILES"
+  std::string StoredName;  // its short name
+  std::string LongName;    // "" for none
+};
 
-// Clusters that a floppy's files take on the format.
-uint64_t FloppyClusters(const std::vector<SourceFile>& files, const FloppyFormat& format);
+// One floppy as it will be written.
+struct FloppyLayout {
+  size_t Number;                  // k, from 1
+  FatVolume Volume;               // each file's Source tag is its index in Files
+  std::vector<PlacedFile> Files;  // initial files first, then the main files in the plan's order
+  std::string Folder;             // the DOS name of the folder of its main files, "" for none
+  uint64_t Clusters;              // what its files and folders take
+};
 
-// The image name of floppy k (from 1) of `count`: "floppy-01.img" with as many digits as the count
-// needs (at least 2), or with `indexed` "DSKA0000.IMG" for floppy 1, "DSKA0001.IMG", ...
-// REQUIRES: 1 <= k <= count, and count <= MaxIndexedImages when indexed.
-std::string ImageName(size_t k, size_t count, bool indexed);
-inline constexpr size_t MaxIndexedImages = 10000;
+// What keeps floppies of a plan from being written: one sentence per problem, each naming its
+// floppy ("floppy 3 of 7: ..."), and of which kinds they are.
+struct LayoutProblems {
+  std::vector<std::string> Sentences;
+  bool Room = false;   // more root entries or clusters than the format has
+  bool Names = false;  // two files one name in a directory
+  bool Stale = false;  // a folder the Log states takes other clusters than it says
+};
+
+// Lays out every floppy of the plan on `format`: as the Log states it, or for a Log that states
+// no layout in each floppy's root where it holds the files, and with `folders` in a folder where
+// it cannot and the floppy's free clusters hold the folder too. The serials come from `digest`.
+// Returns the problems; none when every floppy can be written, and then `floppies` holds them.
+LayoutProblems LayOutFloppies(const LogPlan& log, const WritePlan& plan, const FloppyFormat& format,
+                              bool folders, uint64_t digest, std::vector<FloppyLayout>* floppies);

@@ -1,10 +1,12 @@
 #include "writer/log_plan.h"
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 
 #include "driver/log_format.h"
 #include "fat/dos_names.h"
+#include "fat/volume_marks.h"
 #include "writer/text.h"
 
 namespace {
@@ -260,6 +262,135 @@ bool ReadHeader(Reader* r, LogPlan* plan, uint64_t* totalClusters, uint64_t* tot
   return r->ExpectEmpty("after its summary line");
 }
 
+bool StartsWith(Text line, Text prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+// One of floppack-best's layout lines: `label` and one of `forms`; which one, into `chosen`.
+bool ReadChoice(Reader* r, Text label, const char* const* forms, size_t count, size_t* chosen) {
+  std::string expected = Label(label) + " and ";
+  for (size_t i = 0; i < count; ++i) {
+    expected += std::string(i == 0 ? "" : " or ") + "'" + forms[i] + "'";
+  }
+  Text rest;
+  if (!r->Expect(label, "in its layout lines", expected, &rest)) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (rest == forms[i]) {
+      *chosen = i;
+      ++r->Next;
+      return true;
+    }
+  }
+  return r->Wrong(expected);
+}
+
+// floppack-best's three lines on how its floppies lie, right after the summary line's empty line.
+// A Log without them (floppack's) states no layout: no root limit, short names only.
+bool ReadLayout(Reader* r, LogPlan* plan) {
+  plan->Layout = LogLayout::Unstated;
+  plan->LongNames = false;
+  plan->RootEntries = NoRootLimit;
+  if (r->AtEnd() || !StartsWith(r->In.Items[r->Next], LayoutLabel)) return true;
+  const char* layouts[] = {LayoutFolders, LayoutRootOnly};
+  const char* names[] = {NamesShort, NamesLong};
+  size_t layout = 0, naming = 0;
+  if (!ReadChoice(r, LayoutLabel, layouts, 2, &layout) ||
+      !ReadChoice(r, NamesLabel, names, 2, &naming)) {
+    return false;
+  }
+  plan->Layout = layout == 0 ? LogLayout::Folders : LogLayout::RootOnly;
+  plan->LongNames = naming == 1;
+  const std::string rootLine =
+      Label(RootLabel) + " and 'N" + RootEntriesEnd + "' or '" + RootUnlimited + "'";
+  Text rest;
+  if (!r->Expect(RootLabel, "in its layout lines", rootLine, &rest)) return false;
+  uint64_t entries = 0;
+  if (rest != RootUnlimited) {
+    if (!TakeNumber(&rest, 65535, &entries) || entries == 0 || rest != RootEntriesEnd) {
+      return r->Wrong(rootLine);
+    }
+    plan->RootEntries = static_cast<uint32_t>(entries);
+  }
+  ++r->Next;
+  return true;
+}
+
+// A folder line, "Folder of floppy K: NAME, C clusters.", read before the report is.
+struct FolderLine {
+  size_t Line;  // its index
+  uint64_t Floppy;
+  PlannedFolder Folder;
+};
+
+bool ReadFolderLine(Text line, uint64_t after, FolderLine* out) {
+  uint64_t clusters;
+  if (!TakePrefix(&line, FolderStart) || !TakeNumber(&line, 65535, &out->Floppy) ||
+      out->Floppy <= after || !TakePrefix(&line, FolderNameSeparator)) {
+    return false;
+  }
+  size_t comma = line.find(FolderClustersSeparator);
+  if (comma == Text::npos || !IsValidShortName(line.data(), comma)) return false;
+  std::string name(line.substr(0, comma));
+  for (char& c : name) c = UpperAscii(c);
+  line.remove_prefix(comma);
+  if (!TakePrefix(&line, FolderClustersSeparator) || !TakeNumber(&line, 65535, &clusters) ||
+      clusters == 0 || line != FolderEnd) {
+    return false;
+  }
+  out->Folder = PlannedFolder{name, static_cast<uint32_t>(clusters)};
+  return true;
+}
+
+// The folder lines right after floppack-best's result line, which every Log with layout lines
+// has before its report (at line index `report`).
+bool ReadFolderLines(Reader* r, size_t from, size_t report, const LogPlan& plan,
+                     std::vector<FolderLine>* folders) {
+  if (plan.Layout == LogLayout::Unstated) return true;
+  size_t line = from;
+  while (line < report && !StartsWith(r->In.Items[line], ProvedLabel) &&
+         !StartsWith(r->In.Items[line], NotProvedLabel)) {
+    ++line;
+  }
+  if (line == report) {
+    *r->Problem = Printed(
+        "is not a floppack Log: it states its layout (line %zu) but has no result line ('%s...' "
+        "or '%s...') before its report; %s",
+        from - 2, ProvedLabel, NotProvedLabel, UseWholeLog);
+    return false;
+  }
+  const std::string folderLine = std::string("'") + FolderStart + "K" + FolderNameSeparator +
+                                 "NAME" + FolderClustersSeparator + "C" + FolderEnd +
+                                 "' of a later floppy than the line before";
+  uint64_t last = 0;
+  for (++line; line < report && StartsWith(r->In.Items[line], FolderStart); ++line) {
+    FolderLine folder{line, 0, {}};
+    if (!ReadFolderLine(r->In.Items[line], last, &folder)) {
+      r->Next = line;
+      return r->Wrong(folderLine);
+    }
+    if (plan.Layout == LogLayout::RootOnly) {
+      r->Next = line;
+      return r->Wrong(std::string("no folder line, as its layout is '") + LayoutRootOnly + "'");
+    }
+    last = folder.Floppy;
+    folders->push_back(folder);
+  }
+  r->Next = report;
+  return true;
+}
+
+bool PlaceFolders(Reader* r, const std::vector<FolderLine>& lines, LogPlan* plan) {
+  plan->Folders.assign(plan->Floppies.size(), PlannedFolder{"", 0});
+  for (const FolderLine& line : lines) {
+    if (line.Floppy > plan->Floppies.size()) {
+      return r->Inconsistent(Printed(
+          "line %zu gives floppy %llu a folder, and its report plans %zu "
+          "floppies",
+          line.Line + 1, static_cast<unsigned long long>(line.Floppy), plan->Floppies.size()));
+    }
+    plan->Folders[line.Floppy - 1] = line.Folder;
+  }
+  return true;
+}
+
 // The report begins at the last title line that a score line follows: whatever a planner writes
 // before it (generation lines, lines of its own) is passed over.
 bool FindReport(Reader* r) {
@@ -430,6 +561,21 @@ bool ParseLog(const std::string& text, LogPlan* plan, std::string* problem) {
     *problem = "is empty; name the Log that floppack wrote";
     return false;
   }
-  return ReadHeader(&reader, plan, &totalClusters, &totalFiles) && FindReport(&reader) &&
-         ReadReport(&reader, plan) && CheckTotals(&reader, *plan, totalClusters, totalFiles);
+  if (!ReadHeader(&reader, plan, &totalClusters, &totalFiles) || !ReadLayout(&reader, plan)) {
+    return false;
+  }
+  size_t afterLayout = reader.Next;
+  std::vector<FolderLine> folders;
+  if (!FindReport(&reader) ||
+      !ReadFolderLines(&reader, afterLayout, reader.Next, *plan, &folders) ||
+      !ReadReport(&reader, plan) || !PlaceFolders(&reader, folders, plan) ||
+      !CheckTotals(&reader, *plan, totalClusters, totalFiles)) {
+    return false;
+  }
+  plan->Digest = PlanDigestStart;
+  for (Text line : lines.Items) {
+    plan->Digest = PlanDigest(plan->Digest, line.data(), line.size());
+    plan->Digest = PlanDigest(plan->Digest, "\n", 1);
+  }
+  return true;
 }

@@ -1,6 +1,8 @@
 // The plan inside a floppack Log: the settings header (where the files are, the floppy's clusters)
 // and the report, floppy by floppy, read by the forms of their lines and not by the report's
-// title, so that a Log of floppack-best reads the same. A LogPlan exists only for a Log that is
+// title, so that a Log of floppack-best reads the same; and, where a planner states them
+// (floppack-best), how its floppies lie: the layout, the names, the root directory it counted and
+// the folder of each floppy whose main files lie in one. A LogPlan exists only for a Log that is
 // complete from its start line to its closing "Stop time:" line and agrees with itself: every
 // floppy's sum, the floppy count and the summary line's totals were checked.
 #pragma once
@@ -9,15 +11,31 @@
 #include <string>
 #include <vector>
 
+#include "fat/medium.h"
+
 struct PlannedFile {
   std::string Name;   // the DOS name from the report, without the name field's padding
   uint16_t Clusters;  // as the report gives it, 1..ClustersPerDisk
 };
 
+// How the floppies lie, as the Log states it. A Log without layout lines (floppack's) states none:
+// its plan knows no root directory, and its files keep short names only.
+enum class LogLayout : uint8_t {
+  Unstated,
+  RootOnly,  // every floppy's files in its root directory
+  Folders,   // in the root, and in a folder on each floppy the Log names
+};
+
+// The folder that holds a floppy's main files, as its folder line states it.
+struct PlannedFolder {
+  std::string Name;   // a DOS name in capitals; "" when the floppy's main files lie in the root
+  uint32_t Clusters;  // of the folder itself
+};
+
 struct LogPlan {
   std::string StartStamp;  // HH:MM:SS.hh
-  std::string MainPath;
-  std::string InitPath;  // "" when the run had no initial files
+  std::string MainPath;    // whole, however long
+  std::string InitPath;    // "" when the run had no initial files
   std::string MainMask;
   std::string InitMask;
   uint16_t ClusterSize;      // bytes, at least 1
@@ -25,6 +43,11 @@ struct LogPlan {
   uint16_t InitClusters;     // room left on floppy 1 by the initial files, <= ClustersPerDisk
   std::string Title;         // "optimized", "best", ...
   std::vector<std::vector<PlannedFile>> Floppies;  // floppy k is Floppies[k - 1]; never empty
+  LogLayout Layout;
+  bool LongNames;        // every file keeps its host name as a long name beside its short name
+  uint32_t RootEntries;  // the root directory's entries the Log counted, or NoRootLimit
+  std::vector<PlannedFolder> Folders;  // one per floppy, as Floppies
+  uint64_t Digest;  // PlanDigest (fat/volume_marks.h) of the Log's lines, each ended by a line feed
 };
 
 // Reads a Log's bytes (lines ending in CR LF, or in LF alone). Returns true and fills `plan`, or

@@ -1,5 +1,5 @@
-// Progress on a terminal: while a floppy is copied, verified, written or read back, one line that
-// is redrawn in place, "Floppy 2 of 7: copying [#########          ]  30%". Nothing is drawn when
+// Progress on a terminal: while a floppy is built, verified, written or read back, one line that
+// is redrawn in place, "Floppy 2 of 7: building [#########          ]  30%". Nothing is drawn when
 // standard output is not a terminal (the host decides).
 #pragma once
 
@@ -13,7 +13,7 @@ std::string ProgressBar(uint64_t done, uint64_t total, size_t width);
 struct FloppyStep {
   size_t Floppy;
   size_t Count;
-  const char* Doing;  // "copying", "verifying", "writing", "reading back"
+  const char* Doing;  // "building", "verifying", "writing", "reading back"
 };
 
 // Draws a FloppyStep's progress; a TransferProgress with the FloppyStep as its context.

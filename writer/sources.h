@@ -2,19 +2,26 @@
 // directory search (the same search specification, attributes and DOS names), so that every DOS
 // name of the report, short aliases included, leads back to its real file. A WritePlan exists
 // only when the directories still match the Log exactly: the same planned files with the same
-// cluster counts, no other matching file, and initial files of the same cluster total.
+// cluster counts, no other matching file, and initial files of the same cluster total. Files that
+// match but are none of the plan's sources (the Log itself, inside the planned directory) are
+// passed over.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "writer/host.h"
 #include "writer/log_plan.h"
 
 struct SourceFile {
   std::string DosName;   // the name it is stored under, as the report (or the search) gives it
+  std::string HostName;  // its own name in its directory, which it may keep as a long name
   std::string HostPath;  // the file itself, as the directory search reached it
   uint64_t Size;         // bytes, at least 1
+  int64_t Modified;      // when it last changed, in seconds since 1970-01-01 00:00:00 UTC
+  bool Initial;          // one of the initial files, which go first into floppy 1's root
+  FileIdentity Identity;
 };
 
 struct WritePlan {
@@ -26,7 +33,10 @@ struct WritePlan {
 
 // Where the Log's relative paths are taken from: "" for the current directory, or a directory
 // that is put in front of every MainPath and InitPath that does not begin with "/" or "\".
+// The paths are used whole. `others` are files that are no sources unless the report names them
+// (the Log, the manifest): matching, they are passed over.
 // Returns true and fills `plan`; otherwise returns false with one sentence per difference in
 // `differences` (each saying what differs), and fills nothing that can be used.
-bool MatchSources(const LogPlan& log, const std::string& base, WritePlan* plan,
+bool MatchSources(const LogPlan& log, const std::string& base,
+                  const std::vector<FileIdentity>& others, WritePlan* plan,
                   std::vector<std::string>* differences);

@@ -1,46 +1,59 @@
 #include "writer/write_main.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "fat/disk_geometry.h"
+#include "fat/volume_marks.h"
 #include "platform/platform.h"
 #include "writer/device.h"
+#include "writer/ending.h"
+#include "writer/floppy_image.h"
 #include "writer/host.h"
+#include "writer/image_set.h"
 #include "writer/layout.h"
 #include "writer/log_plan.h"
-#include "writer/mtools.h"
+#include "writer/manifest.h"
 #include "writer/progress.h"
 #include "writer/sources.h"
 #include "writer/text.h"
 
 const char WriterUsage[] =
-    "Usage: floppack-write LOG --images DIR [--format NAME] [--indexed] [--base DIR]\n"
-    "       floppack-write LOG --device PATH [--format NAME] [--base DIR]\n"
+    "Usage: floppack-write LOG --images DIR [--indexed] [--replace] [OPTION...]\n"
+    "       floppack-write LOG --device PATH [OPTION...]\n"
+    "       floppack-write LOG --list [OPTION...]\n"
     "       floppack-write --help | --version\n"
     "\n"
     "Writes the plan of a floppack Log onto floppies: one FAT image per floppy, or each floppy\n"
-    "in turn onto a real drive. Every floppy is verified after it is written. The plan comes\n"
-    "from the Log alone; the directories it names must still hold exactly the planned files.\n"
+    "in turn onto a real drive. Every floppy is read back and verified against its files.\n"
+    "The plan comes from the Log alone; the directories it names must still hold exactly the\n"
+    "planned files.\n"
     "\n"
-    "  LOG            the Log floppack wrote, or - for standard input\n"
-    "  --images DIR   write floppy-01.img, floppy-02.img, ... into DIR (created if missing)\n"
-    "  --indexed      name the images DSKA0000.IMG, DSKA0001.IMG, ... instead\n"
-    "  --device PATH  write each floppy to the drive PATH (for example /dev/fd0), after a\n"
-    "                 prompt to insert it; read back and compared, asked for again on a fault\n"
-    "  --format NAME  the floppy format: 160K 180K 320K 360K 720K 1.2M 1.44M 2.88M; by\n"
-    "                 default the one whose clusters the Log names (required when none does)\n"
-    "  --base DIR     the directory floppack ran in, from which the Log's relative MainPath\n"
-    "                 and InitPath are taken; by default the current directory\n"
-    "\n"
-    "Needs mtools (mformat, mcopy, mdir, mtype, mshortname): apt-get install mtools.\n"
+    "  LOG              the Log floppack or floppack-best wrote, or - for standard input\n"
+    "  --images DIR     write floppy-01.img, floppy-02.img, ... into DIR (created if missing)\n"
+    "  --indexed        name the images DSKA0000.IMG, DSKA0001.IMG, ... instead\n"
+    "  --replace        replace the images of another set in DIR once the new set is verified\n"
+    "  --device PATH    write each floppy to the drive PATH, a block or character device such\n"
+    "                   as /dev/fd0, after a prompt to insert it (Enter writes, q stops)\n"
+    "  --list           print which file goes onto which floppy, and write nothing\n"
+    "  --manifest FILE  write that list to FILE beside the images or floppies\n"
+    "  --from K         write floppies K to the last only\n"
+    "  --only K[,K...]  write those floppies only\n"
+    "  --folders        put a floppy's files into a folder where its root directory cannot\n"
+    "                   hold them (a Log of floppack; floppack-best's Log names its folders)\n"
+    "  --format NAME    the floppy format: 160K 180K 320K 360K 720K 1.2M 1.44M 2.88M; by\n"
+    "                   default the one whose clusters the Log names (required when none does)\n"
+    "  --base DIR       the directory floppack ran in, from which the Log's relative MainPath\n"
+    "                   and InitPath are taken; by default the current directory\n"
     "\n"
     "Exit status:\n"
-    "  0  every floppy written and verified     1  wrong command line\n"
+    "  0  every floppy written and verified     1  wrong command line or device\n"
     "  2  the Log is unreadable or incomplete   3  the directories no longer match the Log\n"
-    "  4  the plan does not fit the format      5  mtools is missing\n"
-    "  6  writing or verifying failed, or memory ran out\n"
-    "  7  the answers ended (--device)          255  interrupted\n"
+    "  4  the plan does not fit the format      6  writing or verifying failed, or no memory\n"
+    "  7  the answers ended or said q (--device)\n"
+    "  8  DIR holds images of another set (see --replace), or another run writes there\n"
+    "  255  ended by a signal (INT, TERM, HUP, QUIT, PIPE)\n"
     "\n"
     "Example:\n"
     "  floppack-write run.log --images out --format 720K\n";
@@ -52,29 +65,29 @@ constexpr size_t NotesShown = 20;
 struct Option {
   const char* Name;
   std::string* Value;  // null for a switch
+  bool* Switch;        // null for an option with a value
+  bool Kept;           // in the command an ending offers
 };
 
-bool TakeOption(WriterOptions* options, const char* argument, const char* next, bool* usedNext,
-                std::string* problem) {
-  const Option known[] = {{"--images", &options->Images},
-                          {"--device", &options->Device},
-                          {"--format", &options->Format},
-                          {"--base", &options->Base},
-                          {"--indexed", nullptr}};
+// Takes one option (and its value, from `next` unless it is given with "="). False with the
+// problem.
+bool TakeOption(const Option* known, size_t count, const char* argument, const char* next,
+                bool* usedNext, std::string* problem) {
   const char* equals = std::strchr(argument, '=');
   size_t nameLength =
       equals != nullptr ? static_cast<size_t>(equals - argument) : std::strlen(argument);
-  for (const Option& option : known) {
+  for (size_t i = 0; i < count; ++i) {
+    const Option& option = known[i];
     if (std::strlen(option.Name) != nameLength ||
         std::strncmp(option.Name, argument, nameLength) != 0) {
       continue;
     }
     if (option.Value == nullptr) {
-      if (equals != nullptr || options->Indexed) {
+      if (equals != nullptr || *option.Switch) {
         *problem = Printed("'%s' takes no value and is given once", option.Name);
         return false;
       }
-      options->Indexed = true;
+      *option.Switch = true;
       return true;
     }
     const char* value = equals != nullptr ? equals + 1 : next;
@@ -94,107 +107,147 @@ bool TakeOption(WriterOptions* options, const char* argument, const char* next, 
   return false;
 }
 
-// Builds and verifies floppy k's image in `image`, or ends the run.
-void MakeImage(const Mtools& tools, const std::string& image, const FloppyFormat& format,
-               const WritePlan& plan, size_t k) {
-  size_t count = plan.Floppies.size();
-  const std::vector<SourceFile>& files = plan.Floppies[k - 1];
-  FloppyStep copying{k, count, "copying"};
-  FloppyStep verifying{k, count, "verifying"};
-  std::string why;
-  if (!BuildImage(tools, image, format, files, ShowFloppyStep, &copying, &why) ||
-      !VerifyImage(tools, image, files, ShowFloppyStep, &verifying, &why)) {
-    Fail(WriteFailed,
-         "floppy %zu of %zu cannot be written: %s; fix that and run floppack-write "
-         "again",
-         k, count, why.c_str());
+// Whether an option taken goes into the command an ending offers.
+bool Kept(const Option* known, size_t count, const char* argument) {
+  for (size_t i = 0; i < count; ++i) {
+    size_t length = std::strlen(known[i].Name);
+    bool named = std::strncmp(argument, known[i].Name, length) == 0 &&
+                 (argument[length] == '\0' || argument[length] == '=');
+    if (named) return known[i].Kept;
   }
+  return true;
 }
 
-std::string FloppyLine(const WritePlan& plan, const FloppyFormat& format, size_t k) {
-  const std::vector<SourceFile>& files = plan.Floppies[k - 1];
-  return Printed("Floppy %zu of %zu: %zu files, %llu clusters", k, plan.Floppies.size(),
-                 files.size(), static_cast<unsigned long long>(FloppyClusters(files, format)));
+bool CheckCombination(const WriterOptions& o, std::string* problem) {
+  int modes = (o.Images.empty() ? 0 : 1) + (o.Device.empty() ? 0 : 1) + (o.List ? 1 : 0);
+  const char* wrong = modes != 1 ? "name one of '--images DIR', '--device PATH' or '--list'"
+                      : o.Indexed && o.Images.empty()
+                          ? "'--indexed' names images, so it goes with '--images DIR'"
+                      : o.Replace && o.Images.empty()
+                          ? "'--replace' replaces images, so it goes with '--images DIR'"
+                      : o.List && !o.Manifest.empty()
+                          ? "'--list' prints the list that '--manifest' writes beside a run; "
+                            "name one of them"
+                          : nullptr;
+  if (wrong != nullptr) *problem = wrong;
+  return wrong == nullptr;
 }
 
-[[noreturn]] void WriteImages(const WriterOptions& options, const Mtools& tools,
-                              const FloppyFormat& format, const WritePlan& plan) {
-  size_t count = plan.Floppies.size();
-  std::string why;
-  std::string directory = options.Images;
-  if (!PrepareDirectory(directory, &why)) {
-    Fail(WriteFailed,
-         "cannot use '%s' for the images: %s; name a directory that can be created "
-         "or written with --images",
-         directory.c_str(), why.c_str());
+bool ReadSelection(const std::string& from, const std::string& only, WriterOptions* o,
+                   std::string* problem) {
+  if (!from.empty() && !only.empty()) {
+    *problem = "name either '--from K' or '--only K,...'";
+    return false;
   }
-  if (directory.back() != '/') directory += '/';
-  std::vector<std::string> names, finals, temporaries;
-  for (size_t k = 1; k <= count; ++k) {
-    names.push_back(ImageName(k, count, options.Indexed));
-    finals.push_back(directory + names.back());
-    if (IsDirectoryEntry(finals.back())) {
-      Fail(WriteFailed,
-           "'%s' is a directory, so the image of floppy %zu cannot take its name; "
-           "move it away, or name another directory with --images",
-           finals.back().c_str(), k);
+  if (!from.empty()) {
+    std::vector<size_t> first;
+    if (from.find(',') != std::string::npos || !ReadFloppyList(from, &first, problem)) {
+      *problem = Printed("'%s' is not a floppy number (--from)", from.c_str());
+      return false;
     }
+    o->From = first[0];
   }
-  for (size_t k = 1; k <= count; ++k) {
-    std::string temporary = NewTemporaryFile(directory, "." + names[k - 1] + ".", &why);
-    if (temporary.empty()) {
-      Fail(WriteFailed,
-           "cannot create an image in '%s': %s; name a writable directory with "
-           "--images",
-           directory.c_str(), why.c_str());
-    }
-    temporaries.push_back(temporary);
-    MakeImage(tools, temporary, format, plan, k);
-    Say("%s, verified: %s", FloppyLine(plan, format, k).c_str(), names[k - 1].c_str());
-  }
-  for (size_t k = 1; k <= count; ++k) {
-    if (!RenameTemporary(temporaries[k - 1], finals[k - 1], &why)) {
-      Fail(WriteFailed,
-           "cannot name the image of floppy %zu '%s': %s; make room or fix the "
-           "permissions of '%s' and run floppack-write again",
-           k, finals[k - 1].c_str(), why.c_str(), directory.c_str());
-    }
-  }
-  Say("Wrote %zu %s floppy images to '%s'.", count, format.Name, options.Images.c_str());
-  std::exit(Written);
-}
-
-[[noreturn]] void WriteDevices(const WriterOptions& options, const Mtools& tools,
-                               const FloppyFormat& format, const WritePlan& plan) {
-  size_t count = plan.Floppies.size();
-  std::string why;
-  for (size_t k = 1; k <= count; ++k) {
-    std::string image = NewTemporaryFile(TemporaryDirectory(), "floppack-write-", &why);
-    if (image.empty()) {
-      Fail(WriteFailed,
-           "cannot create a temporary image in '%s': %s; set TMPDIR to a writable "
-           "directory",
-           TemporaryDirectory().c_str(), why.c_str());
-    }
-    MakeImage(tools, image, format, plan, k);
-    if (!WriteFloppy(options.Device, image, k, count)) {
-      Fail(AnswersEnded,
-           "the answers ended before floppy %zu of %zu was written (%zu written); "
-           "run floppack-write again and answer each prompt",
-           k, count, k - 1);
-    }
-    RemoveTemporary(image);
-    Say("%s, written to '%s' and verified", FloppyLine(plan, format, k).c_str(),
-        options.Device.c_str());
-  }
-  Say("Wrote %zu %s floppies.", count, format.Name);
-  std::exit(Written);
+  return only.empty() || ReadFloppyList(only, &o->Only, problem);
 }
 
 // Notes each sentence, the first NotesShown of them, then how many more there are.
 void NoteAll(const std::vector<std::string>& sentences) {
   for (size_t i = 0; i < sentences.size() && i < NotesShown; ++i) Note("%s", sentences[i].c_str());
   if (sentences.size() > NotesShown) Note("... and %zu more", sentences.size() - NotesShown);
+}
+
+// What the run needs besides the Log, before the Log is read: the device, the base, the place of
+// the manifest. Fills the facts of the device and of an existing manifest.
+void CheckSurroundings(const WriterOptions& options, FileFacts* device, FileFacts* manifest) {
+  std::string why;
+  if (!options.Device.empty()) {
+    if (options.Log == "-" && !HasTerminal()) {
+      Fail(UsageWrong,
+           "the Log comes from standard input, and without a terminal so would the "
+           "answers to the prompts of --device; name the Log file instead of '-'");
+    }
+    const char* path = options.Device.c_str();
+    if (!FactsOf(options.Device, device, &why)) {
+      Fail(UsageWrong, "cannot write floppies to '%s': %s; name the floppy drive with --device",
+           path, why.c_str());
+    }
+    if (device->Kind == FileKind::Regular && !RegularFileDeviceAllowed()) {
+      Fail(UsageWrong,
+           "'%s' is a regular file, not a floppy drive; --device takes a block or character "
+           "device such as /dev/fd0, and --images DIR writes image files",
+           path);
+    }
+    bool drive = device->Kind == FileKind::BlockDevice ||
+                 device->Kind == FileKind::CharacterDevice || device->Kind == FileKind::Regular;
+    if (!drive) {
+      Fail(UsageWrong,
+           "cannot write floppies to '%s': it is neither a block nor a character device; name "
+           "the floppy drive with --device",
+           path);
+    }
+    std::string busy = DeviceInUse(options.Device);
+    if (!busy.empty()) Fail(UsageWrong, "cannot write floppies to '%s': %s", path, busy.c_str());
+  }
+  if (!options.Base.empty() && !IsDirectory(options.Base)) {
+    Fail(UsageWrong, "'%s' is not a directory; name the directory floppack ran in with --base",
+         options.Base.c_str());
+  }
+  if (!options.Manifest.empty() && FactsOf(options.Manifest, manifest, &why) &&
+      manifest->Kind != FileKind::Regular) {
+    Fail(UsageWrong, "'%s' is no regular file; name a file for the list with --manifest",
+         options.Manifest.c_str());
+  }
+}
+
+LogPlan ReadLog(const WriterOptions& options, FileIdentity* identity) {
+  std::string text, problem;
+  bool read = options.Log == "-" ? ReadStandardInput(&text, &problem, identity)
+                                 : ReadWholeFile(options.Log, &text, &problem, identity);
+  if (!read) {
+    Fail(LogUnusable, "cannot read the Log '%s': %s; name the Log file that floppack wrote",
+         options.Log.c_str(), problem.c_str());
+  }
+  LogPlan log;
+  if (!ParseLog(text, &log, &problem)) {
+    Fail(LogUnusable, "the Log '%s' %s", options.Log.c_str(), problem.c_str());
+  }
+  if (log.Layout != LogLayout::Unstated && options.Folders) {
+    Fail(UsageWrong,
+         "the Log '%s' states how its floppies lie, folders included; leave out --folders",
+         options.Log.c_str());
+  }
+  return log;
+}
+
+// The files the run writes (the device, the manifest) are none of those it reads.
+void CheckNothingReadIsWritten(const WriterOptions& options, const FileFacts& device,
+                               const FileFacts& manifest, const FileIdentity& log,
+                               const WritePlan& plan) {
+  const struct {
+    const char* What;
+    const std::string& Path;
+    const FileFacts& Facts;
+  } written[] = {{"--device", options.Device, device}, {"--manifest", options.Manifest, manifest}};
+  for (const auto& target : written) {
+    if (target.Facts.Kind == FileKind::Missing) continue;
+    const char* path = target.Path.c_str();
+    if (SameFile(target.Facts.Identity, log)) {
+      Fail(UsageWrong, "'%s' is the Log itself; name another file with %s", path, target.What);
+    }
+    for (const std::vector<SourceFile>& floppy : plan.Floppies) {
+      for (const SourceFile& source : floppy) {
+        if (!SameFile(target.Facts.Identity, source.Identity)) continue;
+        std::string which = source.HostPath == target.Path ? "" : " ('" + source.HostPath + "')";
+        Fail(UsageWrong, "'%s'%s is one of the planned files; name another file with %s", path,
+             which.c_str(), target.What);
+      }
+    }
+  }
+  if (device.Kind != FileKind::Missing && manifest.Kind != FileKind::Missing &&
+      SameFile(device.Identity, manifest.Identity)) {
+    Fail(UsageWrong, "'%s' is the device; name another file with --manifest",
+         options.Manifest.c_str());
+  }
 }
 
 const FloppyFormat& ChooseFormat(const WriterOptions& options, const LogPlan& log) {
@@ -211,86 +264,354 @@ const FloppyFormat& ChooseFormat(const WriterOptions& options, const LogPlan& lo
   return *format;
 }
 
-// What the run needs besides the Log, before the Log is read: mtools, the device, the base.
-Mtools CheckSurroundings(const WriterOptions& options) {
-  Mtools tools;
-  std::string problem;
-  if (!FindMtools(&tools, &problem)) {
-    Fail(MtoolsMissing,
-         "cannot find '%s' on the PATH: mtools is not installed; install it with "
-         "'apt-get install mtools'",
-         problem.c_str());
-  }
-  if (!options.Device.empty()) {
-    if (options.Log == "-" && !HasTerminal()) {
-      Fail(UsageWrong,
-           "the Log comes from standard input, and without a terminal so would the "
-           "answers to the prompts of --device; name the Log file instead of '-'");
+// The fixes that exist for a plan whose floppies do not fit, each tried.
+std::string Fixes(const WriterOptions& options, const LogPlan& log, const WritePlan& plan,
+                  const FloppyFormat& format, const LayoutProblems& problems) {
+  std::vector<std::string> fixes;
+  std::vector<FloppyLayout> trial;
+  if (problems.Room) {
+    if (log.Layout == LogLayout::Unstated && !options.Folders &&
+        !LayOutFloppies(log, plan, format, true, 0, &trial).Room) {
+      fixes.push_back(
+          "write it with --folders, which puts a floppy's files into a folder where its root "
+          "cannot hold them");
     }
-    if (!CheckDevice(options.Device, &problem)) {
-      Fail(UsageWrong, "cannot write floppies to '%s': %s; name the floppy drive with --device",
-           options.Device.c_str(), problem.c_str());
+    fixes.push_back("plan it again with floppack-best, which plans what each floppy's root holds");
+    for (const FloppyFormat& larger : FloppyFormats) {
+      if (ImageBytes(larger) <= ImageBytes(format)) continue;
+      if (LayOutFloppies(log, plan, larger, options.Folders, 0, &trial).Room) continue;
+      fixes.push_back(
+          Printed("write it on %s floppies with --format %s", larger.Name, larger.Name));
+      break;
     }
   }
-  if (!options.Base.empty() && !IsDirectory(options.Base)) {
-    Fail(UsageWrong, "'%s' is not a directory; name the directory floppack ran in with --base",
-         options.Base.c_str());
-  }
-  return tools;
+  if (problems.Names) fixes.push_back("rename one file of each pair named and plan again");
+  if (problems.Stale) fixes.push_back("plan again, as the directory has changed");
+  std::string text;
+  for (size_t i = 0; i < fixes.size(); ++i) text += (i == 0 ? "" : ", or ") + fixes[i];
+  return text;
 }
 
-LogPlan ReadLog(const WriterOptions& options) {
-  std::string text, problem;
-  bool read = options.Log == "-" ? ReadStandardInput(&text, &problem)
-                                 : ReadWholeFile(options.Log, &text, &problem);
-  if (!read) {
-    Fail(LogUnusable, "cannot read the Log '%s': %s; name the Log file that floppack wrote",
-         options.Log.c_str(), problem.c_str());
-  }
-  LogPlan log;
-  if (!ParseLog(text, &log, &problem)) {
-    Fail(LogUnusable, "the Log '%s' %s", options.Log.c_str(), problem.c_str());
-  }
-  return log;
-}
-
-// The physical checks of every floppy on the format, and of the names the images will take.
-void CheckPlan(const WriterOptions& options, const FloppyFormat& format, const WritePlan& plan) {
-  std::vector<std::string> notes = CheckFloppies(plan, format);
-  if (!notes.empty()) {
-    NoteAll(notes);
+std::vector<FloppyLayout> LayOut(const WriterOptions& options, const LogPlan& log,
+                                 const WritePlan& plan, const FloppyFormat& format,
+                                 uint64_t digest) {
+  std::vector<FloppyLayout> floppies;
+  LayoutProblems problems = LayOutFloppies(log, plan, format, options.Folders, digest, &floppies);
+  size_t count = problems.Sentences.size();
+  if (count != 0) {
+    NoteAll(problems.Sentences);
     Fail(PlanUnwritable,
-         "the plan of the Log '%s' cannot be written on %s floppies (%zu %s); "
-         "nothing was written; plan again so that no floppy holds more than the format does, or "
-         "rename the files named",
-         options.Log.c_str(), format.Name, notes.size(),
-         notes.size() == 1 ? "problem" : "problems");
+         "the plan of the Log '%s' cannot be written on %s floppies (%zu %s); nothing was "
+         "written; %s",
+         options.Log.c_str(), format.Name, count, count == 1 ? "problem" : "problems",
+         Fixes(options, log, plan, format, problems).c_str());
   }
-  if (options.Indexed && plan.Floppies.size() > MaxIndexedImages) {
+  if (options.Indexed && floppies.size() > MaxIndexedImages) {
     Fail(PlanUnwritable,
          "the Log '%s' plans %zu floppies, more than the %zu indexed names "
          "DSKA0000.IMG to DSKA9999.IMG; leave out --indexed",
-         options.Log.c_str(), plan.Floppies.size(), MaxIndexedImages);
+         options.Log.c_str(), floppies.size(), MaxIndexedImages);
   }
+  return floppies;
+}
+
+// What the run has written so far, kept in the ending clause.
+struct Progress {
+  const WriterOptions& Options;
+  size_t Count;
+  std::vector<size_t> Selected;
+  std::vector<size_t> Written;
+
+  void Done(size_t k) {
+    Written.push_back(k);
+    std::sort(Written.begin(), Written.end());
+    std::vector<size_t> rest;
+    for (size_t s : Selected) {
+      if (!std::binary_search(Written.begin(), Written.end(), s)) rest.push_back(s);
+    }
+    SetEndingClause(EndingClause(Options.Command, Count, Written, rest));
+  }
+  std::string Line(const FloppyLayout& floppy) const {
+    std::string where = floppy.Folder.empty() ? "" : " in folder " + floppy.Folder;
+    return Printed("Floppy %zu of %zu: %zu files%s, %llu clusters", floppy.Number, Count,
+                   floppy.Files.size(), where.c_str(),
+                   static_cast<unsigned long long>(floppy.Clusters));
+  }
+  // "Wrote 7 720K floppy images to 'out'." or "Wrote floppies 2 and 5 of 7 (720K) to 'out'."
+  std::string Summary(const FloppyFormat& format, const char* what, const std::string& to) const {
+    if (Written.size() == Count) {
+      return Printed("Wrote %zu %s %s%s.", Count, format.Name, what, to.c_str());
+    }
+    return Printed("Wrote %s of %zu (%s)%s.", FloppiesNamed(Written).c_str(), Count, format.Name,
+                   to.c_str());
+  }
+};
+
+std::vector<uint8_t> MakeImage(const FloppyFormat& format, const FloppyLayout& floppy,
+                               size_t count) {
+  FloppyStep building{floppy.Number, count, "building"};
+  std::vector<uint8_t> image;
+  ImageFault fault;
+  if (!BuildFloppyImage(format, floppy, &image, ShowFloppyStep, &building, &fault)) {
+    FailEnding(WriteFailed, "floppy %zu of %zu cannot be written: %s; %s", floppy.Number, count,
+               fault.Why.c_str(),
+               fault.SourceAtFault ? "put it back as it was planned, or plan again"
+                                   : "plan again with floppack-best");
+  }
+  return image;
+}
+
+// The manifest, written under a temporary name beside it until Commit.
+struct Manifest {
+  std::string Path;
+  std::string Temporary;
+
+  void Prepare(const std::string& text) {
+    if (Path.empty()) return;
+    size_t slash = Path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : Path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+    std::string why;
+    Temporary = NewTemporaryFile(directory, "." + name + ".", &why);
+    if (Temporary.empty() ||
+        !WriteWholeFile(Temporary, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                        &why)) {
+      FailEnding(WriteFailed,
+                 "cannot write the list '%s': %s; name a writable place with "
+                 "--manifest",
+                 Path.c_str(), why.c_str());
+    }
+  }
+  void Commit() {
+    std::string why;
+    if (!Temporary.empty() && !RenameTemporary(Temporary, Path, &why)) {
+      FailEnding(WriteFailed,
+                 "cannot name the list '%s': %s; name a writable place with "
+                 "--manifest",
+                 Path.c_str(), why.c_str());
+    }
+  }
+};
+
+// The images under this program's names in `directory` that are not of this set, after the
+// temporaries a run that was killed left there are removed.
+std::vector<std::string> OtherImages(const WriterOptions& options, const std::string& directory,
+                                     size_t count, uint64_t digest,
+                                     const std::vector<size_t>& selected) {
+  std::vector<std::string> names, others;
+  std::string why;
+  if (!ListDirectory(directory, &names, &why)) {
+    Fail(WriteFailed, "cannot list '%s': %s; name a readable directory with --images",
+         options.Images.c_str(), why.c_str());
+  }
+  std::sort(names.begin(), names.end());
+  size_t stale = 0;
+  for (const std::string& name : names) {
+    if (IsTemporaryImage(name) && RemoveFile(directory + name, &why)) ++stale;
+  }
+  if (stale != 0) {
+    Say("Removed %zu temporary %s that an ended run left in '%s'.", stale,
+        stale == 1 ? "image" : "images", options.Images.c_str());
+  }
+  for (const std::string& name : names) {
+    if (!IsImageName(name)) continue;
+    FileFacts facts;
+    if (!FactsOf(directory + name, &facts, &why)) continue;
+    bool ours = false;
+    for (size_t k : selected) ours = ours || ImageName(k, count, options.Indexed) == name;
+    if (facts.Kind == FileKind::Directory && ours) {
+      Fail(WriteFailed,
+           "'%s%s' is a directory, so an image cannot take its name; move it away, or name "
+           "another directory with --images",
+           directory.c_str(), name.c_str());
+    }
+    std::string start;
+    if (facts.Kind == FileKind::Regular) ReadFileStart(directory + name, 512, &start, &why);
+    if (facts.Kind != FileKind::Regular ||
+        FloppyOfThisSet(name, start, facts.Size, count, options.Indexed, digest) == 0) {
+      others.push_back(name);
+    }
+  }
+  return others;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size() && i < 3; ++i) text += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > 3) text += Printed(" and %zu more", names.size() - 3);
+  return text;
+}
+
+// Builds, stores and verifies floppy k's image under a temporary name in `directory`.
+std::string StoreImage(const FloppyFormat& format, const FloppyLayout& floppy,
+                       const std::string& directory, const std::string& name, size_t count) {
+  size_t k = floppy.Number;
+  std::string why;
+  std::string temporary = NewTemporaryFile(directory, TemporaryStem(name), &why);
+  if (temporary.empty()) {
+    FailEnding(WriteFailed,
+               "cannot create the image of floppy %zu in '%s': %s; name a writable "
+               "directory with --images",
+               k, directory.c_str(), why.c_str());
+  }
+  std::vector<uint8_t> image = MakeImage(format, floppy, count);
+  if (!WriteWholeFile(temporary, image.data(), image.size(), &why)) {
+    FailEnding(WriteFailed,
+               "cannot store the image of floppy %zu in '%s': %s; make room there, "
+               "or name another directory with --images",
+               k, directory.c_str(), why.c_str());
+  }
+  std::string back;
+  if (!ReadWholeFile(temporary, &back, &why)) {
+    FailEnding(WriteFailed,
+               "cannot read the image of floppy %zu back from '%s': %s; name another "
+               "directory with --images",
+               k, directory.c_str(), why.c_str());
+  }
+  auto* bytes = reinterpret_cast<uint8_t*>(back.data());
+  SeeReadBack(k, 1, bytes, back.size());
+  FloppyStep verifying{k, count, "verifying"};
+  ImageFault fault;
+  if (!CheckFloppyImage(format, floppy, bytes, back.size(), ShowFloppyStep, &verifying, &fault)) {
+    FailEnding(WriteFailed, "the image of floppy %zu of %zu (%s) does not verify: %s; %s", k, count,
+               name.c_str(), fault.Why.c_str(),
+               fault.SourceAtFault ? "run floppack-write again when nothing writes to it"
+                                   : "write the images onto another disk with --images");
+  }
+  return temporary;
+}
+
+// The images directory made ready: created where missing, locked for the run, cleared of the
+// temporaries a killed run left; the images of another set found there stop the run unless
+// --replace. Returns its path with a "/" after it, and those images in `others`.
+std::string OpenImageDirectory(const WriterOptions& options, size_t count, uint64_t digest,
+                               const std::vector<size_t>& selected,
+                               std::vector<std::string>* others) {
+  std::string why;
+  std::string directory = options.Images;
+  if (!PrepareDirectory(directory, &why)) {
+    Fail(WriteFailed,
+         "cannot use '%s' for the images: %s; name a directory that can be created "
+         "or written with --images",
+         directory.c_str(), why.c_str());
+  }
+  if (directory.back() != '/') directory += '/';
+  if (!LockDirectory(directory, &why)) {
+    Fail(SetsWouldMix, "cannot write images into '%s': %s; wait until it has ended",
+         options.Images.c_str(), why.c_str());
+  }
+  *others = OtherImages(options, directory, count, digest, selected);
+  if (!others->empty() && !options.Replace) {
+    Fail(SetsWouldMix,
+         "'%s' holds %zu %s of another set, or of this one under other names (%s); nothing "
+         "was written; write into another directory, or give --replace to replace them once "
+         "the new set is verified",
+         options.Images.c_str(), others->size(), others->size() == 1 ? "image" : "images",
+         Listed(*others).c_str());
+  }
+  return directory;
+}
+
+[[noreturn]] void WriteImages(const WriterOptions& options, const FloppyFormat& format,
+                              const std::vector<FloppyLayout>& floppies, uint64_t digest,
+                              Progress* progress) {
+  size_t count = floppies.size();
+  std::string why;
+  std::vector<std::string> others;
+  std::string directory = OpenImageDirectory(options, count, digest, progress->Selected, &others);
+  std::vector<std::string> temporaries;
+  for (size_t k : progress->Selected) {
+    temporaries.push_back(StoreImage(format, floppies[k - 1], directory,
+                                     ImageName(k, count, options.Indexed), count));
+  }
+  Manifest manifest{options.Manifest, ""};
+  manifest.Prepare(FileList(floppies, progress->Selected));
+  for (size_t i = 0; i < progress->Selected.size(); ++i) {
+    size_t k = progress->Selected[i];
+    std::string name = ImageName(k, count, options.Indexed);
+    if (!RenameTemporary(temporaries[i], directory + name, &why)) {
+      FailEnding(WriteFailed,
+                 "cannot name the image of floppy %zu '%s%s': %s; make room or fix the "
+                 "permissions of '%s'",
+                 k, directory.c_str(), name.c_str(), why.c_str(), options.Images.c_str());
+    }
+    progress->Done(k);
+    others.erase(std::remove(others.begin(), others.end(), name), others.end());
+  }
+  manifest.Commit();
+  for (const std::string& name : others) {
+    if (!RemoveFile(directory + name, &why)) {
+      FailEnding(WriteFailed, "cannot remove '%s%s' of another set: %s; remove it yourself",
+                 directory.c_str(), name.c_str(), why.c_str());
+    }
+  }
+  for (size_t k : progress->Selected) {
+    Say("%s, verified: %s", progress->Line(floppies[k - 1]).c_str(),
+        ImageName(k, count, options.Indexed).c_str());
+  }
+  if (!others.empty()) {
+    Say("Removed %zu %s of another set: %s.", others.size(),
+        others.size() == 1 ? "image" : "images", Listed(others).c_str());
+  }
+  Say("%s", progress->Summary(format, "floppy images", " to '" + options.Images + "'").c_str());
+  std::exit(Written);
+}
+
+[[noreturn]] void WriteDevices(const WriterOptions& options, const FloppyFormat& format,
+                               const std::vector<FloppyLayout>& floppies, Progress* progress) {
+  size_t count = floppies.size();
+  Manifest manifest{options.Manifest, ""};
+  manifest.Prepare(FileList(floppies, progress->Selected));
+  manifest.Commit();
+  for (size_t k : progress->Selected) {
+    const FloppyLayout& floppy = floppies[k - 1];
+    std::vector<uint8_t> image = MakeImage(format, floppy, count);
+    FloppyOutcome outcome = WriteFloppy(options.Device, format, floppy, image, count);
+    if (outcome == FloppyOutcome::Stopped) {
+      FailEnding(AnswersEnded, "stopped before floppy %zu of %zu, as answered", k, count);
+    }
+    if (outcome == FloppyOutcome::AnswersEnded) {
+      FailEnding(AnswersEnded, "the answers ended before floppy %zu of %zu was written", k, count);
+    }
+    progress->Done(k);
+    Say("%s, written to '%s' and verified", progress->Line(floppy).c_str(), options.Device.c_str());
+  }
+  Say("%s", progress->Summary(format, "floppies", "").c_str());
+  std::exit(Written);
 }
 
 }  // namespace
 
 bool ReadOptions(int argc, const char* const* argv, WriterOptions* options, std::string* problem) {
   *options = WriterOptions{};
+  WriterOptions& o = *options;
+  o.Command = {"floppack-write"};
+  std::string from, only;
+  const Option known[] = {
+      {"--images", &o.Images, nullptr, true},      {"--device", &o.Device, nullptr, true},
+      {"--format", &o.Format, nullptr, true},      {"--base", &o.Base, nullptr, true},
+      {"--manifest", &o.Manifest, nullptr, false}, {"--from", &from, nullptr, false},
+      {"--only", &only, nullptr, false},           {"--indexed", nullptr, &o.Indexed, true},
+      {"--replace", nullptr, &o.Replace, true},    {"--folders", nullptr, &o.Folders, true},
+      {"--list", nullptr, &o.List, true},
+  };
   bool logGiven = false, optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
     if (!optionsEnded && std::strcmp(argument, "--") == 0) {
       optionsEnded = true;
+      o.Command.push_back(argument);
       continue;
     }
     if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
       bool usedNext = false;
-      if (!TakeOption(options, argument, i + 1 < argc ? argv[i + 1] : nullptr, &usedNext,
-                      problem)) {
+      const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+      if (!TakeOption(known, sizeof known / sizeof known[0], argument, next, &usedNext, problem)) {
         return false;
       }
+      bool kept = Kept(known, sizeof known / sizeof known[0], argument);
+      if (kept) o.Command.push_back(argument);
+      if (kept && usedNext) o.Command.push_back(next);
       if (usedNext) ++i;
       continue;
     }
@@ -302,24 +623,18 @@ bool ReadOptions(int argc, const char* const* argv, WriterOptions* options, std:
       *problem = "the Log is named by an empty argument";
       return false;
     }
-    options->Log = argument;
+    o.Log = argument;
+    o.Command.push_back(argument);
     logGiven = true;
   }
   if (!logGiven) {
     *problem = "no Log is named";
     return false;
   }
-  if (options->Images.empty() == options->Device.empty()) {
-    *problem = "name either '--images DIR' or '--device PATH'";
-    return false;
-  }
-  if (options->Indexed && options->Images.empty()) {
-    *problem = "'--indexed' names images, so it goes with '--images DIR'";
-    return false;
-  }
-  if (!options->Format.empty() && FindFloppyFormat(options->Format.c_str()) == nullptr) {
+  if (!CheckCombination(o, problem) || !ReadSelection(from, only, &o, problem)) return false;
+  if (!o.Format.empty() && FindFloppyFormat(o.Format.c_str()) == nullptr) {
     *problem = Printed("'%s' is not a format (160K 180K 320K 360K 720K 1.2M 1.44M 2.88M)",
-                       options->Format.c_str());
+                       o.Format.c_str());
     return false;
   }
   return true;
@@ -341,19 +656,36 @@ void WriterMain(int argc, char** argv) {
   if (!ReadOptions(argc - 1, argv + 1, &options, &problem)) {
     Fail(UsageWrong, "%s; see floppack-write --help", problem.c_str());
   }
-  Mtools tools = CheckSurroundings(options);
-  LogPlan log = ReadLog(options);
+  FileFacts device, manifest;
+  CheckSurroundings(options, &device, &manifest);
+  FileIdentity logIdentity;
+  LogPlan log = ReadLog(options, &logIdentity);
+  std::vector<FileIdentity> notSources = {logIdentity};
+  if (manifest.Kind == FileKind::Regular) notSources.push_back(manifest.Identity);
   WritePlan plan;
   std::vector<std::string> notes;
-  if (!MatchSources(log, options.Base, &plan, &notes)) {
+  if (!MatchSources(log, options.Base, notSources, &plan, &notes)) {
     NoteAll(notes);
     Fail(SourcesChanged,
          "the directories no longer match the Log '%s' (%zu %s); nothing was "
          "written; plan again with floppack, or put the files back as they were planned",
          options.Log.c_str(), notes.size(), notes.size() == 1 ? "difference" : "differences");
   }
+  CheckNothingReadIsWritten(options, device, manifest, logIdentity, plan);
   const FloppyFormat& format = ChooseFormat(options, log);
-  CheckPlan(options, format, plan);
-  if (!options.Images.empty()) WriteImages(options, tools, format, plan);
-  WriteDevices(options, tools, format, plan);
+  // The same plan written in another format is another set.
+  uint64_t digest = PlanDigest(log.Digest, format.Name, std::strlen(format.Name));
+  std::vector<FloppyLayout> floppies = LayOut(options, log, plan, format, digest);
+  Progress progress{options, floppies.size(), {}, {}};
+  if (!SelectFloppies(floppies.size(), options.From, options.Only, &progress.Selected, &problem)) {
+    Fail(UsageWrong, "%s; see floppack-write --help", problem.c_str());
+  }
+  if (options.List) {
+    EndQuietlyOnClosedOutput();
+    SayText(FileList(floppies, progress.Selected));
+    std::exit(Written);
+  }
+  SetEndingClause(EndingClause(options.Command, floppies.size(), {}, progress.Selected));
+  if (!options.Images.empty()) WriteImages(options, format, floppies, digest, &progress);
+  WriteDevices(options, format, floppies, &progress);
 }

@@ -1,21 +1,33 @@
 // The program floppack-write: its command line, then the Log, the directories, the format and the
 // physical checks of every floppy, each of which refuses before anything is written, and only then
-// the images (all built and verified under temporary names, then renamed) or the floppies.
+// the list, the images (all built and verified under temporary names, then renamed, never mixed
+// with another set's) or the floppies, one after the other.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct WriterOptions {
-  std::string Log;     // a file, or "-" for standard input
-  std::string Images;  // --images DIR, or ""
-  std::string Device;  // --device PATH, or ""
-  std::string Format;  // --format NAME, or "" for the preset the Log's geometry matches
-  std::string Base;    // --base DIR, or "" for the current directory
-  bool Indexed;        // --indexed
+  std::string Log;           // a file, or "-" for standard input
+  std::string Images;        // --images DIR, or ""
+  std::string Device;        // --device PATH, or ""
+  std::string Format;        // --format NAME, or "" for the preset the Log's geometry matches
+  std::string Base;          // --base DIR, or "" for the current directory
+  std::string Manifest;      // --manifest FILE, or ""
+  bool Indexed;              // --indexed
+  bool Replace;              // --replace
+  bool Folders;              // --folders
+  bool List;                 // --list
+  size_t From;               // --from K, or 0
+  std::vector<size_t> Only;  // --only K,K,..., in increasing order, or none
+  // The command line again without --from, --only and --manifest, "floppack-write" first: what
+  // an ending offers to go on with.
+  std::vector<std::string> Command;
 };
 
 // Reads the arguments after the program's name. Returns false with the rest of a sentence
-// (for example "'--images' needs a directory") in `problem`.
+// (for example "'--images' needs a value") in `problem`.
 bool ReadOptions(int argc, const char* const* argv, WriterOptions* options, std::string* problem);
 
 extern const char WriterUsage[];

@@ -1,0 +1,256 @@
+// floppack-write's small pure pieces, in-process: the command line, which floppies a run writes
+// and how an ending names them with the command that goes on, the answers at a prompt, the list
+// of files, the names of images and their temporaries and which set an image belongs to, the
+// host's mount table, and the progress bar.
+#include <sys/sysmacros.h>
+
+#include <string>
+#include <vector>
+
+#include "fat/fat_layout.h"
+#include "fat/volume_marks.h"
+#include "gtest/gtest.h"
+#include "writer/device.h"
+#include "writer/ending.h"
+#include "writer/host.h"
+#include "writer/image_set.h"
+#include "writer/manifest.h"
+#include "writer/progress.h"
+#include "writer/write_main.h"
+
+namespace {
+
+TEST(WriterCommandLine, ReadsEveryModeAndRefusesWhatDoesNotFit) {
+  const struct {
+    std::vector<const char*> Args;
+    const char* Problem;  // "" when the command line is good
+  } cases[] = {
+      {{"run.log", "--images", "out"}, ""},
+      {{"--images=out", "-", "--indexed", "--format", "720k", "--replace"}, ""},
+      {{"run.log", "--device", "/dev/fd0", "--base", "/src", "--from", "3"}, ""},
+      {{"run.log", "--list", "--folders", "--only", "5,2"}, ""},
+      {{"--images", "-out", "--manifest", "m.tsv", "--", "--log"}, ""},
+      {{}, "no Log is named"},
+      {{"run.log"}, "name one of '--images DIR', '--device PATH' or '--list'"},
+      {{"run.log", "--images", "a", "--device", "b"},
+       "name one of '--images DIR', '--device PATH' or '--list'"},
+      {{"run.log", "--images", "a", "--list"},
+       "name one of '--images DIR', '--device PATH' or '--list'"},
+      {{"run.log", "--images"}, "'--images' needs a value"},
+      {{"run.log", "--images", "a", "--images", "b"}, "'--images' is given twice"},
+      {{"run.log", "--device", "d", "--indexed"},
+       "'--indexed' names images, so it goes with '--images DIR'"},
+      {{"run.log", "--device", "d", "--replace"},
+       "'--replace' replaces images, so it goes with '--images DIR'"},
+      {{"run.log", "--list", "--manifest", "m"},
+       "'--list' prints the list that '--manifest' writes beside a run; name one of them"},
+      {{"run.log", "--images", "a", "--from", "2", "--only", "3"},
+       "name either '--from K' or '--only K,...'"},
+      {{"run.log", "--images", "a", "--from", "0"}, "'0' is not a floppy number (--from)"},
+      {{"run.log", "--images", "a", "--from", "2,3"}, "'2,3' is not a floppy number (--from)"},
+      {{"run.log", "--images", "a", "--only", "2,,3"},
+       "'2,,3' is not a list of floppy numbers such as 3 or 2,5,9"},
+      {{"run.log", "--images", "a", "--only", "4,2,4"}, "'4,2,4' names floppy 4 twice"},
+      {{"run.log", "--images", "a", "--format", "1.6M"},
+       "'1.6M' is not a format (160K 180K 320K 360K 720K 1.2M 1.44M 2.88M)"},
+      {{"a.log", "b.log", "--images", "a"}, "'b.log' is a second Log; name one Log"},
+      {{"run.log", "--image", "a"}, "'--image' is not an option of floppack-write"},
+      {{"run.log", "--indexed=yes", "--images", "a"},
+       "'--indexed' takes no value and is given once"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const char* a : c.Args) joined += std::string(a) + " ";
+    SCOPED_TRACE(joined);
+    WriterOptions options;
+    std::string problem;
+    bool good = ReadOptions(static_cast<int>(c.Args.size()), c.Args.data(), &options, &problem);
+    EXPECT_EQ(good, c.Problem[0] == '\0');
+    EXPECT_EQ(problem, c.Problem);
+  }
+  WriterOptions options;
+  std::string problem;
+  const char* args[] = {"--images=out", "-", "--only=5,2", "--manifest", "m", "--format", "720k"};
+  ASSERT_TRUE(ReadOptions(7, args, &options, &problem));
+  EXPECT_EQ(options.Log, "-");
+  EXPECT_EQ(options.Images, "out");
+  EXPECT_EQ(options.Only, (std::vector<size_t>{2, 5}));
+  EXPECT_EQ(options.Manifest, "m");
+  // What an ending offers to go on with: no --only, no --manifest.
+  EXPECT_EQ(options.Command,
+            (std::vector<std::string>{"floppack-write", "--images=out", "-", "--format", "720k"}));
+  const char* dashes[] = {"--images", "-out", "--from", "2", "--", "--log"};
+  ASSERT_TRUE(ReadOptions(6, dashes, &options, &problem));
+  EXPECT_EQ(options.Images, "-out");
+  EXPECT_EQ(options.Log, "--log");
+  EXPECT_EQ(options.From, 2u);
+  EXPECT_EQ(options.Command,
+            (std::vector<std::string>{"floppack-write", "--images", "-out", "--", "--log"}));
+}
+
+TEST(WriterEnding, SaysWhatIsWrittenAndTheCommandThatGoesOn) {
+  const std::vector<std::string> command = {"floppack-write", "my run.log", "--device", "/dev/fd0"};
+  const struct {
+    std::vector<size_t> Written, Rest;
+    std::string Clause;
+  } cases[] = {
+      {{},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       "no floppy is written; go on with: floppack-write 'my run.log' --device /dev/fd0"},
+      {{},
+       {1, 2, 3},
+       "no floppy is written; go on with: floppack-write --only 1,2,3 'my run.log' --device "
+       "/dev/fd0"},
+      {{1, 2, 3, 4, 5, 6, 7},
+       {8, 9, 10, 11, 12},
+       "floppies 1 to 7 of 12 are written and verified; go on with: floppack-write --from 8 'my "
+       "run.log' --device /dev/fd0"},
+      {{3},
+       {5, 9},
+       "floppy 3 of 12 is written and verified; go on with: floppack-write --only "
+       "5,9 'my run.log' --device /dev/fd0"},
+      {{1, 2, 4},
+       {12},
+       "floppies 1, 2 and 4 of 12 are written and verified; go on with: "
+       "floppack-write --from 12 'my run.log' --device /dev/fd0"},
+      {{1, 2, 3, 7, 9, 10, 11, 12},
+       {},
+       "floppies 1 to 3, 7 and 9 to 12 of 12 are written and verified"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Clause);
+    EXPECT_EQ(EndingClause(command, 12, c.Written, c.Rest), c.Clause);
+  }
+  EXPECT_EQ(ShellCommand({"a", "it's", "", "-x", "$(x)", "ok/path_1.2:3=4@5%6+7,8"}),
+            "a 'it'\\''s' '' -x '$(x)' ok/path_1.2:3=4@5%6+7,8");
+}
+
+TEST(WriterEnding, SelectsTheFloppiesOfTheSet) {
+  std::vector<size_t> selected;
+  std::string problem;
+  ASSERT_TRUE(SelectFloppies(4, 0, {}, &selected, &problem));
+  EXPECT_EQ(selected, (std::vector<size_t>{1, 2, 3, 4}));
+  ASSERT_TRUE(SelectFloppies(4, 3, {}, &selected, &problem));
+  EXPECT_EQ(selected, (std::vector<size_t>{3, 4}));
+  ASSERT_TRUE(SelectFloppies(4, 0, {2, 4}, &selected, &problem));
+  EXPECT_EQ(selected, (std::vector<size_t>{2, 4}));
+  EXPECT_FALSE(SelectFloppies(4, 5, {}, &selected, &problem));
+  EXPECT_EQ(problem, "the Log plans 4 floppies, so there is no floppy 5 to write from (--from)");
+  EXPECT_FALSE(SelectFloppies(1, 0, {1, 2}, &selected, &problem));
+  EXPECT_EQ(problem, "the Log plans 1 floppy, so there is no floppy 2 to write (--only)");
+}
+
+TEST(WriterPrompt, EnterWritesQStopsAnythingElseAsksAgain) {
+  const struct {
+    const char* Line;
+    Answer Expected;
+  } cases[] = {
+      {"", Answer::Write},    {"  \t", Answer::Write},   {"q", Answer::Stop},
+      {"Q", Answer::Stop},    {" q ", Answer::Stop},     {"n", Answer::Unknown},
+      {"y", Answer::Unknown}, {"quit", Answer::Unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.Line + "'");
+    EXPECT_EQ(ReadAnswer(c.Line), c.Expected);
+  }
+}
+
+TEST(WriterList, OneLinePerFileTabSeparatedWithAHeader) {
+  SourceFile a{"IO.SYS", "IO.SYS", "I/IO.SYS", 5000, 0, true, {}};
+  SourceFile b{"BOX0~157.TIF", "box\tof\\tiffs\n.tif", "D/box\tof\\tiffs\n.tif", 300, 0, false, {}};
+  SourceFile c{"C.TXT", "c.txt", "D/c.txt", 7, 0, false, {}};
+  std::vector<FloppyLayout> floppies(2);
+  floppies[0].Files = {PlacedFile{&a, "\\", "IO.SYS", ""},
+                       PlacedFile{&b, "\\FILES", "BOX0~157.TIF", ""}};
+  floppies[1].Files = {PlacedFile{&c, "\\", "C.TXT", "c.txt"}};
+  EXPECT_EQ(FileList(floppies, {1, 2}),
+            "floppy\tfolder\tDOS name\thost path\tbytes\n"
+            "1\t\\\tIO.SYS\tI/IO.SYS\t5000\n"
+            "1\t\\FILES\tBOX0~157.TIF\tD/box\\tof\\\\tiffs\\n.tif\t300\n"
+            "2\t\\\tC.TXT\tD/c.txt\t7\n");
+  EXPECT_EQ(FileList(floppies, {2}), std::string(ListHeader) + "2\t\\\tC.TXT\tD/c.txt\t7\n");
+}
+
+TEST(WriterImageSet, ImageNamesAreWideEnoughForTheCount) {
+  const struct {
+    size_t K, Count;
+    bool Indexed;
+    const char* Name;
+  } cases[] = {
+      {1, 1, false, "floppy-01.img"},       {7, 9, false, "floppy-07.img"},
+      {10, 99, false, "floppy-10.img"},     {1, 100, false, "floppy-001.img"},
+      {100, 100, false, "floppy-100.img"},  {12, 1000, false, "floppy-0012.img"},
+      {1, 3, true, "DSKA0000.IMG"},         {3, 3, true, "DSKA0002.IMG"},
+      {10000, 10000, true, "DSKA9999.IMG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ImageName(c.K, c.Count, c.Indexed), c.Name);
+    EXPECT_TRUE(IsImageName(c.Name));
+    EXPECT_TRUE(IsTemporaryImage(TemporaryStem(c.Name) + "a1B2c3"));
+  }
+  for (const char* other : {"floppy-1.img", "floppy-01.IMG", "floppy-0x.img", "DSKA000.IMG",
+                            "DSKA00000.IMG", "dska0000.img", "notes.txt"}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(IsImageName(other));
+    EXPECT_FALSE(IsTemporaryImage(TemporaryStem(other) + "a1B2c3"));
+  }
+  for (const char* notTemporary :
+       {".floppy-01.img.a1B2c", ".floppy-01.img.a1B2c3d", ".floppy-01.img.a1-2c3",
+        "floppy-01.img.a1B2c3", ".floppy-01.img"}) {
+    SCOPED_TRACE(notTemporary);
+    EXPECT_FALSE(IsTemporaryImage(notTemporary));
+  }
+}
+
+// An image under one of our names is floppy k of the set only with floppy k's name, label and
+// serial.
+TEST(WriterImageSet, AnImageBelongsToTheSetByNameLabelAndSerial) {
+  const FloppyFormat& format = *FindFloppyFormat("720K");
+  FatLayout layout = LayoutOfFormat(format);
+  auto sector = [&](uint32_t serial, const std::string& label) {
+    std::string bytes(512, '\0');
+    PutBootSector(layout, serial, label, reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+  };
+  uint64_t size = ImageBytes(layout);
+  const uint64_t digest = 1234;
+  std::string second = sector(VolumeSerial(digest, 2), FloppyLabel(2, 3));
+  EXPECT_EQ(FloppyOfThisSet("floppy-02.img", second, size, 3, false, digest), 2u);
+  EXPECT_EQ(FloppyOfThisSet("DSKA0001.IMG", second, size, 3, true, digest), 2u);
+  EXPECT_EQ(FloppyOfThisSet("floppy-03.img", second, size, 3, false, digest), 0u);
+  EXPECT_EQ(FloppyOfThisSet("DSKA0001.IMG", second, size, 3, false, digest), 0u);
+  EXPECT_EQ(FloppyOfThisSet("floppy-02.img", second, size, 3, false, digest + 1), 0u);
+  EXPECT_EQ(FloppyOfThisSet("floppy-02.img", sector(VolumeSerial(digest, 2), "FLOPPY 03"), size, 3,
+                            false, digest),
+            0u);
+  EXPECT_EQ(FloppyOfThisSet("floppy-02.img", second.substr(0, 100), size, 3, false, digest), 0u);
+  EXPECT_EQ(FloppyOfThisSet("floppy-02.img", std::string(512, 'x'), size, 3, false, digest), 0u);
+}
+
+TEST(WriterDeviceChecks, TheMountTableTellsWhereADeviceIsMounted) {
+  const std::string table =
+      "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
+      "30 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+      "41 30 2:0 / /media/my\\040floppy rw - vfat /dev/fd0 rw\n"
+      "42 30 8:17 / /mnt/usb rw - vfat /dev/sdb1 rw\n"
+      "broken line\n";
+  auto partitionOf = [](uint64_t device) -> uint64_t {
+    return device == makedev(8, 17) ? makedev(8, 16) : 0;
+  };
+  EXPECT_EQ(MountPointIn(table, makedev(2, 0), partitionOf), "/media/my floppy");
+  EXPECT_EQ(MountPointIn(table, makedev(8, 16), partitionOf), "/mnt/usb")
+      << "a partition of it is mounted";
+  EXPECT_EQ(MountPointIn(table, makedev(8, 17), nullptr), "/mnt/usb");
+  EXPECT_EQ(MountPointIn(table, makedev(2, 1), partitionOf), "");
+  EXPECT_EQ(MountPointIn("", makedev(2, 0), partitionOf), "");
+}
+
+TEST(WriterProgress, TheBarFillsInProportion) {
+  EXPECT_EQ(ProgressBar(0, 10, 10), "[          ]   0%");
+  EXPECT_EQ(ProgressBar(5, 10, 10), "[#####     ]  50%");
+  EXPECT_EQ(ProgressBar(10, 10, 10), "[##########] 100%");
+  EXPECT_EQ(ProgressBar(0, 0, 4), "[####] 100%");
+}
+
+}  // namespace

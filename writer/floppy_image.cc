@@ -1,0 +1,64 @@
+#include "writer/floppy_image.h"
+
+#include "fat/image_check.h"
+#include "fat/image_writer.h"
+
+namespace {
+
+struct Sources {
+  const FloppyLayout& Floppy;
+  TransferProgress Progress;
+  void* Context;
+  size_t Done;
+  std::string Fault;  // the source's own clause, when a source failed
+};
+
+// Every file's bytes, straight from its source; a signal that ends the run is taken between files.
+bool Serve(void* context, const FatNode& file, uint8_t* out, std::string* why) {
+  auto* sources = static_cast<Sources*>(context);
+  CheckInterrupted();
+  const SourceFile& source = *sources->Floppy.Files[file.Source].Source;
+  std::string reason;
+  if (!ReadSource(source.HostPath, file.Size, out, &reason)) {
+    sources->Fault = "'" + source.HostPath + "' " + reason;
+    *why = sources->Fault;
+    return false;
+  }
+  ++sources->Done;
+  if (sources->Progress != nullptr) {
+    sources->Progress(sources->Context, sources->Done, sources->Floppy.Files.size());
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildFloppyImage(const FloppyFormat& format, const FloppyLayout& floppy,
+                      std::vector<uint8_t>* image, TransferProgress progress, void* context,
+                      ImageFault* fault) {
+  Sources sources{floppy, progress, context, 0, ""};
+  std::string why;
+  if (WriteImage(format, floppy.Volume, Serve, &sources, image, &why)) return true;
+  bool source = !sources.Fault.empty();
+  *fault = ImageFault{source ? sources.Fault + "; it changed after it was planned" : why, source};
+  return false;
+}
+
+bool CheckFloppyImage(const FloppyFormat& format, const FloppyLayout& floppy, const uint8_t* image,
+                      size_t length, TransferProgress progress, void* context, ImageFault* fault) {
+  Sources sources{floppy, progress, context, 0, ""};
+  std::string why;
+  const FatNode* atFault = nullptr;
+  if (CheckImage(format, floppy.Volume, image, length, Serve, &sources, &why, &atFault)) {
+    return true;
+  }
+  if (!sources.Fault.empty()) {
+    *fault = ImageFault{sources.Fault + "; it changed while it was written", true};
+  } else if (atFault != nullptr) {
+    const SourceFile& source = *floppy.Files[atFault->Source].Source;
+    *fault = ImageFault{why + " ('" + source.HostPath + "')", false};
+  } else {
+    *fault = ImageFault{why, false};
+  }
+  return false;
+}

@@ -1,0 +1,43 @@
+#include "writer/manifest.h"
+
+#include "writer/text.h"
+
+namespace {
+
+std::string Escaped(const std::string& path) {
+  std::string text;
+  for (char c : path) {
+    switch (c) {
+      case '\t':
+        text += "\\t";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      default:
+        text += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string FileList(const std::vector<FloppyLayout>& floppies,
+                     const std::vector<size_t>& selected) {
+  std::string list = ListHeader;
+  for (size_t k : selected) {
+    for (const PlacedFile& file : floppies[k - 1].Files) {
+      list += Printed("%zu\t%s\t%s\t%s\t%llu\n", k, file.Folder.c_str(), file.StoredName.c_str(),
+                      Escaped(file.Source->HostPath).c_str(),
+                      static_cast<unsigned long long>(file.Source->Size));
+    }
+  }
+  return list;
+}

@@ -1,0 +1,18 @@
+// The list of which host file is on which floppy, as --list prints it and --manifest writes it:
+// a header line, then one line per file of the floppies asked for, in the order they are written
+// (each floppy's initial files first), tab-separated: floppy, folder ("\" for the root, "\FILES"),
+// DOS name as stored, host path, bytes. A host path's tab, line feed, carriage return and
+// backslash are written \t, \n, \r and \\, so that every line stays one record of five fields.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "writer/layout.h"
+
+inline constexpr char ListHeader[] = "floppy\tfolder\tDOS name\thost path\tbytes\n";
+
+// The whole list: ListHeader, then the lines of floppies `selected` (numbers from 1).
+std::string FileList(const std::vector<FloppyLayout>& floppies,
+                     const std::vector<size_t>& selected);
