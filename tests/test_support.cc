@@ -14,7 +14,7 @@
 #include "fat/dos_names.h"
 #include "gtest/gtest.h"
 #include "nlohmann/json.hpp"
-#include "platform/process.h"
+#include "tests/child_process.h"
 
 #if !defined(FLOPPACK_BINARY) || !defined(FLOPPACK_HOOKED_BINARY) || !defined(FLOPPACK_SANITIZERS)
 #error "FLOPPACK_BINARY, FLOPPACK_HOOKED_BINARY and FLOPPACK_SANITIZERS must be defined"

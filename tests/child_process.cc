@@ -1,5 +1,7 @@
 // Child processes on Linux: fork, the child's standard handles and signals set, then execve; the
 // caller feeds its input and gathers its output and error in one ppoll loop until all are closed.
+#include "tests/child_process.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +12,6 @@
 
 #include <cstdint>
 #include <cstring>
-
-#include "platform/process.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // Child processes, run from an argument vector and never through a shell: the program's path, its
 // arguments and its whole environment are given, its standard output and standard error come
 // back whole, its standard input is the given text or else empty. The tests run the built programs
-// with it. Like platform.h, the contract of a host service; the implementation for the host is
-// chosen at build time.
+// with it (RunProgram in test_support.h); no program of the system starts a child.
 #pragma once
 
 #include <csignal>
