@@ -1,7 +1,7 @@
 #include "writer/device.h"
 
+#include "platform/writer_host.h"
 #include "writer/floppy_image.h"
-#include "writer/host.h"
 #include "writer/progress.h"
 #include "writer/text.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fat/disk_geometry.h"
-#include "writer/host.h"
+#include "platform/writer_host.h"
 #include "writer/layout.h"
 
 // Why a floppy's image could not be built or did not verify.

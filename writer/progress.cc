@@ -1,6 +1,6 @@
 #include "writer/progress.h"
 
-#include "writer/host.h"
+#include "platform/writer_host.h"
 #include "writer/text.h"
 
 std::string ProgressBar(uint64_t done, uint64_t total, size_t width) {

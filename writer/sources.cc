@@ -4,7 +4,7 @@
 
 #include "inventory/inventory.h"
 #include "platform/platform.h"
-#include "writer/host.h"
+#include "platform/writer_host.h"
 #include "writer/text.h"
 
 namespace {

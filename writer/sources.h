@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "writer/host.h"
+#include "platform/writer_host.h"
 #include "writer/log_plan.h"
 
 struct SourceFile {

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "writer/host.h"
+#include "platform/writer_host.h"
 #include "writer/text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "writer/host.h"
+#include "platform/writer_host.h"
 
 namespace {
 
