@@ -111,3 +111,22 @@ inline constexpr char FolderStart[] = "Folder of floppy ";
 inline constexpr char FolderNameSeparator[] = ": ";
 inline constexpr char FolderClustersSeparator[] = ", ";
 inline constexpr char FolderEnd[] = " clusters.";
+
+// A recursive run of floppack-best plans a tree: its file lines name each file by its DOS path
+// below MainPath, the folders' DOS names and the file's joined by PathSeparator (no separator in
+// front), in the name field of NameFieldWidth or, when the path is longer, whole. Its layout line
+// is LayoutLabel LayoutTree: every floppy holds the folders its files need, at their places.
+inline constexpr char PathSeparator = '\\';
+inline constexpr char LayoutTree[] =
+    "the folders of the tree below MainPath, made on each floppy that holds their files.";
+// With --skip-large, one line for each file larger than a floppy, right after the root-directory
+// line: LeftOutLabel path LeftOutClusters clusters FolderEnd; the summary line counts none of them.
+inline constexpr char LeftOutLabel[] = "Left out, larger than a floppy: ";
+inline constexpr char LeftOutClusters[] = " (";
+// After the result line (and any folder-of-floppy lines), one line for each folder of a recursive
+// run whose files are on more than one floppy: SplitStart path SplitOver floppies SplitEnd, the
+// floppies in increasing order joined by SplitJoin.
+inline constexpr char SplitStart[] = "Folder ";
+inline constexpr char SplitOver[] = " is split over floppies ";
+inline constexpr char SplitJoin[] = ", ";
+inline constexpr char SplitEnd[] = ".";
