@@ -48,6 +48,7 @@ enum class Site : uint32_t {
   ClusterSizeZero = 0x00020004,
   DirectoryChanged = 0x00020005,
   DirectoryUnreadable = 0x00020006,
+  UnreachableFiles = 0x00020007,
   // 0003: counted arrays
   ArrayTooLarge = 0x00030001,
   UnsortableKind = 0x00030002,
