@@ -306,7 +306,8 @@ TEST(LogPlan, RefusesBrokenLayoutAndFolderLines) {
   } cases[] = {
       {"another layout", BestLog(with(0, "Layout: anywhere."), {}),
        "is not a floppack Log: line 14 should be 'Layout: ' and 'the root directory, and a folder "
-       "on each floppy whose root cannot hold its files.' or 'the root directory only.', but "
+       "on each floppy whose root cannot hold its files.' or 'the root directory only.' or 'the "
+       "folders of the tree below MainPath, made on each floppy that holds their files.', but "
        "reads 'Layout: anywhere.'" +
            asWritten},
       {"other names", BestLog(with(1, "Names: any."), {}),
