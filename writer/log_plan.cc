@@ -296,11 +296,10 @@ bool IsPlannedName(Text name, bool tree) {
   }
 }
 
-// The left-out lines right after the root-directory line: "Left out, larger than a floppy:
-// NAME (C clusters).", each of more clusters than a floppy has.
+// The left-out lines right after the root-directory line, each of more clusters than a floppy has.
 bool ReadLeftOut(Reader* r, LogPlan* plan) {
   const std::string leftOut = std::string("'") + LeftOutLabel + "NAME" + LeftOutClusters + "C" +
-                              FolderEnd + "', the name " +
+                              LeftOutEnd + "', the name " +
                               (plan->Layout == LogLayout::Tree ? "a DOS path" : "a DOS name");
   while (!r->AtEnd() && StartsWith(r->In.Items[r->Next], LeftOutLabel)) {
     Text line = r->In.Items[r->Next];
@@ -313,7 +312,7 @@ bool ReadLeftOut(Reader* r, LogPlan* plan) {
     }
     Text name = line.substr(0, open);
     line.remove_prefix(open + Text(LeftOutClusters).size());
-    if (!TakeNumber(&line, UINT64_MAX, &clusters) || line != FolderEnd) {
+    if (!TakeNumber(&line, UINT64_MAX, &clusters) || line != LeftOutEnd) {
       return r->Wrong(leftOut);
     }
     if (clusters <= plan->ClustersPerDisk) {
