@@ -6,6 +6,7 @@
 // names, with its bytes, and every folder's clusters as they see them. Then what a tree's Log is
 // refused for: paths DOS cannot reach, a directory that differs, a floppy that cannot hold its
 // files and folders; and the files a Log of one directory leaves out for their size.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -258,6 +259,184 @@ TEST(WriterTree, AGeneratedTreeIsRebuiltOnEveryFloppy) {
     }
   }
   EXPECT_EQ(run.Out, expected);
+}
+
+// A small tree of four files in three folders, and its Log for one 1.44M floppy.
+std::string SmallTree(const TempDir& dir) {
+  MakeFixture(dir, {{"S/README.TXT", 1000, "readme\n"},
+                    {"S/UTILS/A.EXE", 300000, ""},
+                    {"S/UTILS/MAPS/LEVEL1.MAP", 400000, ""},
+                    {"S/DOCS/Manual.txt", 100000, "manual\n"}});
+  chmod(dir.Path().c_str(), 0755);
+  return ExpectedLog()
+      .Header("10:00:00.00", {"S", "", "*.*", "", 512, 2847, 2847})
+      .Summary(1566, 4, 1)
+      .Lines(TreeLayout)
+      .Lines({"Lower bound by clusters: 1 floppies.",
+              "Proved optimal: no plan needs fewer than 1 floppies.", ""})
+      .Report("best", 1000000,
+              {{{{"README.TXT", 2},
+                 {"UTILS\\A.EXE", 586},
+                 {"UTILS\\MAPS\\LEVEL1.MAP", 782},
+                 {"DOCS\\Manual.txt", 196}},
+                55}},
+              1)
+      .Closing("10:00:00.00")
+      .Text();
+}
+
+// Runs the writer in `dir`, which it must leave as it was.
+RunResult RunUnchanged(const TempDir& dir, const std::vector<std::string>& args,
+                       RunOptions options = {}) {
+  std::map<std::string, std::string> before = Snapshot(dir.Path());
+  RunResult run = RunWriterIn(dir.Path(), args, std::move(options));
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "nothing written";
+  EXPECT_EQ(run.Out, "");
+  return run;
+}
+
+TEST(WriterTreeRefusal, APathDeeperThanDosReachesIsRefused) {
+  TempDir dir;
+  const std::string four = "FOLDER01.DIR\\FOLDER02.DIR\\FOLDER03.DIR\\FOLDER04.DIR\\";
+  WriteFile(dir / "run.log",
+            ExpectedLog()
+                .Header("10:00:00.00", {"S", "", "*.*", "", 512, 2847, 2847})
+                .Summary(3, 3, 1)
+                .Lines(TreeLayout)
+                .Lines({"Lower bound by clusters: 1 floppies.",
+                        "Proved optimal: no plan needs fewer than 1 floppies.", ""})
+                .Report("best", 1000000,
+                        {{{{four + "FOLDER5.DIR\\REACHED.TXT", 1},
+                           {four + "FOLDER56.DIR\\TOO.TXT", 1},
+                           {"TOP.TXT", 1}},
+                          0}},
+                        1)
+                .Closing("10:00:00.00")
+                .Text());
+  RunResult run = RunUnchanged(dir, {"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Err,
+            "floppack-write: '" + four +
+                "FOLDER56.DIR\\TOO.TXT', planned for floppy 1, would lie in a folder whose path is "
+                "65 characters long\n"
+                "floppack-write: the Log 'run.log' plans 1 file in folders deeper than DOS can "
+                "reach (paths of more than 64 characters from the root); nothing was written; "
+                "move or rename folders so that the paths are shorter, and plan again with "
+                "floppack-best --recursive\n");
+}
+
+TEST(WriterTreeRefusal, EveryDifferenceOfTheTreeIsNamed) {
+  TempDir dir;
+  WriteFile(dir / "run.log", SmallTree(dir));
+  ASSERT_EQ(RunWriterIn(dir.Path(), {"run.log", "--list"}).Status, 0);
+  // What the scan leaves out is no difference: a hidden folder, a link to a folder, an empty file.
+  MakeSparseFile(dir / "S/.git/config", 100);
+  ASSERT_EQ(symlink("UTILS", (dir / "S/DOCS/loop").c_str()), 0);
+  MakeSparseFile(dir / "S/UTILS/EMPTY.DAT", 0);
+  ASSERT_EQ(RunWriterIn(dir.Path(), {"run.log", "--list"}).Status, 0);
+
+  unlink((dir / "S/UTILS/A.EXE").c_str());
+  MakeSparseFile(dir / "S/UTILS/MAPS/LEVEL1.MAP", 5000);
+  MakeSparseFile(dir / "S/UTILS/MAPS/NEW.MAP", 10);
+  RunResult run = RunUnchanged(dir, {"run.log", "--images", "out"});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Err,
+            "floppack-write: 'UTILS\\A.EXE', planned for floppy 1, is missing: no file matching "
+            "'*.*' in the tree 'S/' has that DOS path\n"
+            "floppack-write: 'S/UTILS/MAPS/LEVEL1.MAP' (DOS path 'UTILS\\MAPS\\LEVEL1.MAP', "
+            "planned for floppy 1) now needs 10 clusters of 512 bytes, and the Log planned 782\n"
+            "floppack-write: 'S/UTILS/MAPS/NEW.MAP' (DOS path 'UTILS\\MAPS\\NEW.MAP', 1 cluster) "
+            "matches '*.*' in the tree 'S/' but is not in the Log's plan\n"
+            "floppack-write: the directories no longer match the Log 'run.log' (3 differences); " +
+                Replan + "\n");
+}
+
+// Root reads any folder: the writer runs as nobody when the tests run as root.
+TEST(WriterTreeRefusal, AFolderOfTheTreeThatCannotBeReadIsADifference) {
+  TempDir dir;
+  WriteFile(dir / "run.log", SmallTree(dir));
+  ASSERT_EQ(chmod((dir / "S/DOCS").c_str(), 0), 0);
+  RunOptions options;
+  options.InChild = [] {
+    setsid();
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+  };
+  options.Cwd = dir.Path();
+  RunResult run = RunProgram(FLOPPACK_WRITE_BINARY, {"run.log", "--list"}, options);
+  chmod((dir / "S/DOCS").c_str(), 0755);
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Err,
+            "floppack-write: directory 'S/DOCS' of the Log's MainPath 'S' cannot be read: access "
+            "is denied; let floppack-write read it, and run it again\n"
+            "floppack-write: the directories no longer match the Log 'run.log' (1 difference); " +
+                Replan + "\n");
+}
+
+// The files of 1566 clusters of 512 bytes are 783 of 1024 on 720K, and the three folders one
+// more each: more than its 713.
+TEST(WriterTreeRefusal, AFloppyThatCannotHoldItsFilesAndFoldersNamesTheFixes) {
+  TempDir dir;
+  WriteFile(dir / "run.log", SmallTree(dir));
+  RunResult run = RunUnchanged(dir, {"run.log", "--images", "out", "--format", "720K"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_EQ(run.Err,
+            "floppack-write: floppy 1 of 1: its 4 files and 3 folders take 786 clusters of 1024 "
+            "bytes with the folders' own, and a 720K floppy has 713\n"
+            "floppack-write: the plan of the Log 'run.log' cannot be written on 720K floppies (1 "
+            "problem); nothing was written; plan it again with floppack-best --recursive, which "
+            "counts every folder's clusters and the root's entries, or write it on 1.2M floppies "
+            "with --format 1.2M\n");
+  run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Floppy 1 of 1: 4 files in a tree of 3 folders, 1569 clusters, verified: "
+            "floppy-01.img\n"
+            "Wrote 1 1.44M floppy images to 'out'.\n");
+}
+
+// A Log of one directory that left a file out as larger than a floppy is written while the file
+// is there as the Log says; the file is on no floppy.
+TEST(WriterTreeRefusal, FilesLeftOutForTheirSizeStayWhereTheyAre) {
+  TempDir dir;
+  MakeFixture(dir, {{"D/A.DAT", 1000, "a\n"}, {"D/BIG.BIN", 1500000, ""}});
+  WriteFile(dir / "run.log",
+            ExpectedLog()
+                .Header("10:00:00.00", {"D", "", "*.*", "", 512, 2847, 2847})
+                .Summary(2, 1, 1)
+                .Lines({"Layout: the root directory, and a folder on each floppy whose root "
+                        "cannot hold its files.",
+                        "Names: short names only.",
+                        "Root directory: 224 entries, one of them for the volume label.",
+                        "Left out, larger than a floppy: BIG.BIN (2930 clusters).",
+                        "Lower bound by clusters: 1 floppies.",
+                        "Proved optimal: no plan needs fewer than 1 floppies.", ""})
+                .Report("best", 1000000, {{{{"A.DAT", 2}}, 0}}, 1)
+                .Closing("10:00:00.00")
+                .Text());
+  RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ImageReading reading = ExpectReadersAgree(dir / "out/floppy-01.img");
+  ASSERT_EQ(reading.Volume.Root.size(), 1u);
+  EXPECT_EQ(reading.Volume.Root[0].ShortName, "A.DAT");
+
+  const std::string changed =
+      "floppack-write: the directories no longer match the Log 'run.log' (1 difference); "
+      "nothing was written; plan again with floppack, or put the files back as they were "
+      "planned\n";
+  MakeSparseFile(dir / "D/BIG.BIN", 2000000);
+  run = RunUnchanged(dir, {"run.log", "--list"});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Err,
+            "floppack-write: 'D/BIG.BIN' (DOS name 'BIG.BIN', left out as larger than a floppy) "
+            "now needs 3907 clusters of 512 bytes, and the Log planned 2930\n" +
+                changed);
+  unlink((dir / "D/BIG.BIN").c_str());
+  run = RunUnchanged(dir, {"run.log", "--list"});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Err,
+            "floppack-write: 'BIG.BIN', left out as larger than a floppy, is missing: no file "
+            "matching 'D\\*.*' has that DOS name\n" +
+                changed);
 }
 
 }  // namespace
