@@ -236,6 +236,23 @@ TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
   }
 }
 
+// A broken Log and the problem it is refused for.
+struct RefusedLog {
+  const char* About;
+  std::string Log;
+  std::string Problem;
+};
+
+void ExpectRefused(const std::vector<RefusedLog>& cases) {
+  for (const RefusedLog& c : cases) {
+    SCOPED_TRACE(c.About);
+    LogPlan plan;
+    std::string problem;
+    EXPECT_FALSE(ParseLog(c.Log, &plan, &problem));
+    EXPECT_EQ(problem, c.Problem);
+  }
+}
+
 // A Log of floppack-best for two floppies of 1.44M: its layout lines, its own lines, its result
 // line and the folder lines after it, then its report.
 std::string BestLog(const std::vector<std::string>& layout,
@@ -299,11 +316,7 @@ TEST(LogPlan, RefusesBrokenLayoutAndFolderLines) {
     layout[line] = text;
     return layout;
   };
-  const struct {
-    const char* About;
-    std::string Log;
-    std::string Problem;
-  } cases[] = {
+  const std::vector<RefusedLog> cases = {
       {"another layout", BestLog(with(0, "Layout: anywhere."), {}),
        "is not a floppack Log: line 14 should be 'Layout: ' and 'the root directory, and a folder "
        "on each floppy whose root cannot hold its files.' or 'the root directory only.' or 'the "
@@ -349,13 +362,7 @@ TEST(LogPlan, RefusesBrokenLayoutAndFolderLines) {
        "floppies" +
            asWritten},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.About);
-    LogPlan plan;
-    std::string problem;
-    EXPECT_FALSE(ParseLog(c.Log, &plan, &problem));
-    EXPECT_EQ(problem, c.Problem);
-  }
+  ExpectRefused(cases);
   std::vector<std::string> lines = LogLines(BestLog(FolderLayout, {}));
   lines.erase(lines.begin() + 19);  // the result line
   LogPlan plan;
@@ -437,6 +444,11 @@ TEST(LogPlan, RefusesBrokenPathsAndLeftOutLines) {
   const std::string treeFileLine =
       "a file line: a tab, a DOS path in a name field of 12 characters or whole, ': ' and "
       "clusters";
+  // The problem of the tree's file line 32, which reads `shown`.
+  auto badFile = [&](const std::string& shown) {
+    return "is not a floppack Log: line 32 should be " + treeFileLine + ", but reads '" + shown +
+           "'" + asWritten;
+  };
   auto withFile = [](const std::string& name) {
     std::vector<ExpectedFloppy> floppies = TreeFloppies;
     floppies[1].Files[1].Name = name;
@@ -451,23 +463,12 @@ TEST(LogPlan, RefusesBrokenPathsAndLeftOutLines) {
   single.push_back("Left out, larger than a floppy: UTILS\\BIG.BIN (3000 clusters).");
   std::vector<ExpectedFloppy> twice = TreeFloppies;
   twice[1].Files[1].Name = "UTILS\\A.EXE";
-  const struct {
-    const char* About;
-    std::string Log;
-    std::string Problem;
-  } cases[] = {
+  const std::vector<RefusedLog> cases = {
       {"a component that is no DOS name", withFile("UTILS\\MY MAPS\\X"),
-       "is not a floppack Log: line 32 should be " + treeFileLine +
-           ", but reads '\\tUTILS\\MY MAPS\\X: 400'" + asWritten},
-      {"an empty component", withFile("UTILS\\\\X"),
-       "is not a floppack Log: line 32 should be " + treeFileLine +
-           ", but reads '\\tUTILS\\\\X    : 400'" + asWritten},
-      {"a separator in front", withFile("\\UTILS\\X"),
-       "is not a floppack Log: line 32 should be " + treeFileLine +
-           ", but reads '\\t\\UTILS\\X    : 400'" + asWritten},
-      {"a separator at the end", withFile("UTILS\\"),
-       "is not a floppack Log: line 32 should be " + treeFileLine +
-           ", but reads '\\tUTILS\\      : 400'" + asWritten},
+       badFile("\\tUTILS\\MY MAPS\\X: 400")},
+      {"an empty component", withFile("UTILS\\\\X"), badFile("\\tUTILS\\\\X    : 400")},
+      {"a separator in front", withFile("\\UTILS\\X"), badFile("\\t\\UTILS\\X    : 400")},
+      {"a separator at the end", withFile("UTILS\\"), badFile("\\tUTILS\\      : 400")},
       {"a short path not padded to the field",
        Replaced(TreeLog(TreeLayout, TreeFloppies), "\tREADME.TXT  : ", "\tREADME.TXT: "),
        "is not a floppack Log: line 26 should be " + treeFileLine +
@@ -506,13 +507,7 @@ TEST(LogPlan, RefusesBrokenPathsAndLeftOutLines) {
       {"a file planned twice", TreeLog(TreeLayout, twice),
        "does not agree with itself: its report plans 'UTILS\\A.EXE' twice" + asWritten},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.About);
-    LogPlan plan;
-    std::string problem;
-    EXPECT_FALSE(ParseLog(c.Log, &plan, &problem));
-    EXPECT_EQ(problem, c.Problem);
-  }
+  ExpectRefused(cases);
 }
 
 // MainPath and InitPath are used whole: a cut path would name another directory.

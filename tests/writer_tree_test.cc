@@ -261,28 +261,32 @@ TEST(WriterTree, AGeneratedTreeIsRebuiltOnEveryFloppy) {
   EXPECT_EQ(run.Out, expected);
 }
 
-// A small tree of four files in three folders, and its Log for one 1.44M floppy.
+// A Log of floppack-best --recursive that plans `files` onto one 1.44M floppy below "S".
+std::string OneFloppyLog(const std::vector<ExpectedFile>& files) {
+  unsigned clusters = 0;
+  for (const ExpectedFile& file : files) clusters += file.Clusters;
+  return ExpectedLog()
+      .Header("10:00:00.00", {"S", "", "*.*", "", 512, 2847, 2847})
+      .Summary(clusters, static_cast<unsigned>(files.size()), 1)
+      .Lines(TreeLayout)
+      .Lines({"Lower bound by clusters: 1 floppies.",
+              "Proved optimal: no plan needs fewer than 1 floppies.", ""})
+      .Report("best", 1000000, {{files, clusters * 100 / 2847}}, 1)
+      .Closing("10:00:00.00")
+      .Text();
+}
+
+// A small tree of four files in three folders, and its Log.
 std::string SmallTree(const TempDir& dir) {
   MakeFixture(dir, {{"S/README.TXT", 1000, "readme\n"},
                     {"S/UTILS/A.EXE", 300000, ""},
                     {"S/UTILS/MAPS/LEVEL1.MAP", 400000, ""},
                     {"S/DOCS/Manual.txt", 100000, "manual\n"}});
   chmod(dir.Path().c_str(), 0755);
-  return ExpectedLog()
-      .Header("10:00:00.00", {"S", "", "*.*", "", 512, 2847, 2847})
-      .Summary(1566, 4, 1)
-      .Lines(TreeLayout)
-      .Lines({"Lower bound by clusters: 1 floppies.",
-              "Proved optimal: no plan needs fewer than 1 floppies.", ""})
-      .Report("best", 1000000,
-              {{{{"README.TXT", 2},
-                 {"UTILS\\A.EXE", 586},
-                 {"UTILS\\MAPS\\LEVEL1.MAP", 782},
-                 {"DOCS\\Manual.txt", 196}},
-                55}},
-              1)
-      .Closing("10:00:00.00")
-      .Text();
+  return OneFloppyLog({{"README.TXT", 2},
+                       {"UTILS\\A.EXE", 586},
+                       {"UTILS\\MAPS\\LEVEL1.MAP", 782},
+                       {"DOCS\\Manual.txt", 196}});
 }
 
 // Runs the writer in `dir`, which it must leave as it was.
@@ -298,21 +302,9 @@ RunResult RunUnchanged(const TempDir& dir, const std::vector<std::string>& args,
 TEST(WriterTreeRefusal, APathDeeperThanDosReachesIsRefused) {
   TempDir dir;
   const std::string four = "FOLDER01.DIR\\FOLDER02.DIR\\FOLDER03.DIR\\FOLDER04.DIR\\";
-  WriteFile(dir / "run.log",
-            ExpectedLog()
-                .Header("10:00:00.00", {"S", "", "*.*", "", 512, 2847, 2847})
-                .Summary(3, 3, 1)
-                .Lines(TreeLayout)
-                .Lines({"Lower bound by clusters: 1 floppies.",
-                        "Proved optimal: no plan needs fewer than 1 floppies.", ""})
-                .Report("best", 1000000,
-                        {{{{four + "FOLDER5.DIR\\REACHED.TXT", 1},
-                           {four + "FOLDER56.DIR\\TOO.TXT", 1},
-                           {"TOP.TXT", 1}},
-                          0}},
-                        1)
-                .Closing("10:00:00.00")
-                .Text());
+  WriteFile(dir / "run.log", OneFloppyLog({{four + "FOLDER5.DIR\\REACHED.TXT", 1},
+                                           {four + "FOLDER56.DIR\\TOO.TXT", 1},
+                                           {"TOP.TXT", 1}}));
   RunResult run = RunUnchanged(dir, {"run.log", "--images", "out"});
   EXPECT_EQ(run.Status, 4);
   EXPECT_EQ(run.Err,
@@ -423,20 +415,25 @@ TEST(WriterTreeRefusal, FilesLeftOutForTheirSizeStayWhereTheyAre) {
       "floppack-write: the directories no longer match the Log 'run.log' (1 difference); "
       "nothing was written; plan again with floppack, or put the files back as they were "
       "planned\n";
-  MakeSparseFile(dir / "D/BIG.BIN", 2000000);
-  run = RunUnchanged(dir, {"run.log", "--list"});
-  EXPECT_EQ(run.Status, 3);
-  EXPECT_EQ(run.Err,
-            "floppack-write: 'D/BIG.BIN' (DOS name 'BIG.BIN', left out as larger than a floppy) "
-            "now needs 3907 clusters of 512 bytes, and the Log planned 2930\n" +
-                changed);
-  unlink((dir / "D/BIG.BIN").c_str());
-  run = RunUnchanged(dir, {"run.log", "--list"});
-  EXPECT_EQ(run.Status, 3);
-  EXPECT_EQ(run.Err,
-            "floppack-write: 'BIG.BIN', left out as larger than a floppy, is missing: no file "
-            "matching 'D\\*.*' has that DOS name\n" +
-                changed);
+  const struct {
+    uint64_t Size;  // 0: the file is gone
+    std::string Difference;
+  } cases[] = {
+      {2000000,
+       "floppack-write: 'D/BIG.BIN' (DOS name 'BIG.BIN', left out as larger than a floppy) now "
+       "needs 3907 clusters of 512 bytes, and the Log planned 2930\n"},
+      {0,
+       "floppack-write: 'BIG.BIN', left out as larger than a floppy, is missing: no file "
+       "matching 'D\\*.*' has that DOS name\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Size);
+    if (c.Size != 0) MakeSparseFile(dir / "D/BIG.BIN", c.Size);
+    if (c.Size == 0) unlink((dir / "D/BIG.BIN").c_str());
+    run = RunUnchanged(dir, {"run.log", "--list"});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_EQ(run.Err, c.Difference + changed);
+  }
 }
 
 }  // namespace
