@@ -4,8 +4,8 @@
 // (floppack-best), how its floppies lie: the layout, the names, the root directory it counted,
 // the files it left out as larger than a floppy, and the folder of each floppy whose main files
 // lie in one. A Log of a recursive run plans a tree: it names each file by its DOS path below
-// MainPath, and every floppy holds the folders its files need. A LogPlan exists only for a Log that is
-// complete from its start line to its closing "Stop time:" line and agrees with itself: every
+// MainPath, and every floppy holds the folders its files need. A LogPlan exists only for a Log that
+// is complete from its start line to its closing "Stop time:" line and agrees with itself: every
 // floppy's sum, the floppy count and the summary line's totals were checked.
 #pragma once
 
