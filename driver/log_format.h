@@ -120,9 +120,11 @@ inline constexpr char PathSeparator = '\\';
 inline constexpr char LayoutTree[] =
     "the folders of the tree below MainPath, made on each floppy that holds their files.";
 // With --skip-large, one line for each file larger than a floppy, right after the root-directory
-// line: LeftOutLabel path LeftOutClusters clusters FolderEnd; the summary line counts none of them.
+// line: LeftOutLabel path LeftOutClusters clusters LeftOutEnd; the summary line counts none of
+// them.
 inline constexpr char LeftOutLabel[] = "Left out, larger than a floppy: ";
 inline constexpr char LeftOutClusters[] = " (";
+inline constexpr char LeftOutEnd[] = " clusters).";
 // After the result line (and any folder-of-floppy lines), one line for each folder of a recursive
 // run whose files are on more than one floppy: SplitStart path SplitOver floppies SplitEnd, the
 // floppies in increasing order joined by SplitJoin.

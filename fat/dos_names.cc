@@ -335,3 +335,15 @@ bool MatchesMask(const char* mask, const char* dosName) {
   }
   return true;
 }
+
+size_t DosFolderPathLength(const char* dosPath, size_t length) {
+  size_t folders = 0;  // the folders' part: everything before the last separator
+  for (size_t i = 0; i < length; ++i) {
+    if (dosPath[i] == '\\') folders = i;
+  }
+  return 1 + folders;
+}
+
+bool DosReaches(const char* dosPath, size_t length) {
+  return DosFolderPathLength(dosPath, length) <= MaxDosFolderPath;
+}

@@ -1,6 +1,7 @@
 // DOS 8.3 names: which host names are valid 8.3 names, the FAT-style short alias that stands in
-// for any other name, and the DOS wildcard match of a mask against a DOS name. Pure functions:
-// the directory search presents every entry by the name these rules give it.
+// for any other name, the DOS wildcard match of a mask against a DOS name, and how deep a path
+// DOS can reach. Pure functions: the directory search presents every entry by the name these
+// rules give it.
 #pragma once
 
 #include <cstddef>
@@ -46,3 +47,16 @@ void AssignDosNames(const char* const* names, const size_t* lengths, size_t coun
 // name's blank-padded fields, "?" matching any character or a blank. An empty mask matches
 // nothing.
 bool MatchesMask(const char* mask, const char* dosName);
+
+// The longest folder path DOS can reach, as its current-directory field holds one: "\" and the
+// folders' names joined by "\", "\UTILS\MAPS".
+inline constexpr size_t MaxDosFolderPath = 64;
+
+// The length of the folder path of the file at `dosPath`, its path below the root (names joined
+// by "\", none in front: "UTILS\MAPS\LEVEL1.MAP"): "\" and its folders, 11 characters for
+// "\UTILS\MAPS"; 1 for a file of the root.
+size_t DosFolderPathLength(const char* dosPath, size_t length);
+
+// True when DOS can reach the file at `dosPath`: its folder path is at most MaxDosFolderPath
+// characters. Planners refuse a file it cannot reach, and the writer a Log that plans one.
+bool DosReaches(const char* dosPath, size_t length);

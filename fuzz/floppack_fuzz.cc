@@ -241,6 +241,15 @@ void NamesAndMask(const std::string& bytes) {
   }
 }
 
+// DOS names joined by "\\", none empty.
+bool IsDosPath(const std::string& path) {
+  size_t start = 0;
+  for (size_t end; (end = path.find('\\', start)) != std::string::npos; start = end + 1) {
+    if (!IsValidShortName(path.data() + start, end - start)) return false;
+  }
+  return IsValidShortName(path.data() + start, path.size() - start);
+}
+
 void WriterLog(const std::string& text) {
   LogPlan plan;
   std::string problem;
@@ -255,10 +264,18 @@ void WriterLog(const std::string& text) {
     uint32_t sum = 0;
     for (const PlannedFile& file : plan.Floppies[k]) {
       Require(file.Clusters >= 1 && file.Clusters <= plan.ClustersPerDisk, "a file of no size");
-      Require(!file.Name.empty() && file.Name.size() <= 12, "a file without a DOS name");
+      Require(plan.Layout == LogLayout::Tree ? IsDosPath(file.Name)
+                                             : IsValidShortName(file.Name.data(), file.Name.size()),
+              "a file without a DOS name");
       sum += file.Clusters;
     }
     Require(sum <= (k == 0 ? plan.InitClusters : plan.ClustersPerDisk), "an overfull floppy");
+  }
+  for (const LeftOutFile& file : plan.LeftOut) {
+    Require(file.Clusters > plan.ClustersPerDisk, "a file left out that fits a floppy");
+    Require(plan.Layout == LogLayout::Tree ? IsDosPath(file.Name)
+                                           : IsValidShortName(file.Name.data(), file.Name.size()),
+            "a file left out without a DOS name");
   }
   Require(plan.Folders.size() == plan.Floppies.size(), "a folder for no floppy");
   for (const PlannedFolder& folder : plan.Folders) {

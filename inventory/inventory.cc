@@ -47,19 +47,6 @@ struct Pass {
   SearchRec Rec;
 };
 
-[[noreturn]] void DirectoryUnreadable(uint16_t number, const char* path) {
-  const char* why = "access is denied";
-  const char* fix = "give read and search permission on it, or run as a user who has them";
-  if (number == TooManyOpenFiles) {
-    why = "too many files are open";
-    fix = "close files of other programs, or raise the limit of open files (ulimit -n)";
-  } else if (number == GeneralFailure) {
-    why = "the device reports an input/output error";
-    fix = "check the disk and the drive, or copy the files to a sound disk first";
-  }
-  RunError(number, Site::DirectoryUnreadable, "cannot read directory '%s': %s; %s", path, why, fix);
-}
-
 // The pass's current entry when the scan counts it; otherwise it notes what it left out.
 bool Counted(Pass& pass, ScanReport* met) {
   const SearchRec& rec = pass.Rec;
@@ -86,7 +73,7 @@ bool First(Pass& pass, ScanReport* met) {
   uint16_t result = FindFirst(pass.Spec, pass.Attr | HiddenAttr | DirectoryAttr, &pass.Rec);
   if (result == PathNotFound) met->NoDirectory = true;
   if (result == PathNotFound || result == NoMoreFiles) return false;
-  if (result != SearchFound) DirectoryUnreadable(result, pass.Path);
+  if (result != SearchFound) EndOnUnreadableDirectory(result, pass.Path);
   return Counted(pass, met) || Next(pass, met);
 }
 
@@ -163,6 +150,19 @@ void FillTables(Pass& pass, uint32_t count, uint64_t digest, NameTable** names,
 }
 
 }  // namespace
+
+void EndOnUnreadableDirectory(uint16_t number, const char* path) {
+  const char* why = "access is denied";
+  const char* fix = "give read and search permission on it, or run as a user who has them";
+  if (number == TooManyOpenFiles) {
+    why = "too many files are open";
+    fix = "close files of other programs, or raise the limit of open files (ulimit -n)";
+  } else if (number == GeneralFailure) {
+    why = "the device reports an input/output error";
+    fix = "check the disk and the drive, or copy the files to a sound disk first";
+  }
+  RunError(number, Site::DirectoryUnreadable, "cannot read directory '%s': %s; %s", path, why, fix);
+}
 
 char* NewSearchSpec(const char* path, const char* mask) {
   size_t pathLength = std::strlen(path);

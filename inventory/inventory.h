@@ -44,6 +44,10 @@ inline uint64_t ClustersOfBytes(uint64_t bytes, uint16_t clusterSize) {
 char* NewSearchSpec(const char* path, const char* mask);
 void FreeSearchSpec(char* spec);
 
+// Ends the run with run-time error `number` (4, 5 or 162: FindFirst's answer) for the directory
+// `path`, which exists and cannot be read, saying why and what to do.
+[[noreturn]] void EndOnUnreadableDirectory(uint16_t number, const char* path);
+
 // The files a scan left out as too large that its run-time error names; the rest it counts.
 inline constexpr uint32_t NamedLargeFiles = 10;
 

@@ -24,6 +24,7 @@ struct Found {
   DosName Dos;
   uint64_t Size;
   uint8_t Attr;
+  bool Link;
 };
 
 // A name's first 8 bytes as a big-endian number, zero past its end: comparing two keys compares
@@ -55,6 +56,7 @@ void Present(SearchState* state, SearchRec* rec) {
   std::memcpy(rec->Name, found.Dos.Text, sizeof rec->Name);
   rec->Size = found.Size;
   rec->Attr = found.Attr;
+  rec->Link = found.Link;
   rec->HostName = state->Names.data() + found.NameOffset;
   state->Path.assign(state->Directory).append(rec->HostName);
   rec->HostPath = state->Path.c_str();
@@ -131,10 +133,15 @@ uint16_t Examine(DIR* dir, const std::vector<SortEntry>& order, const char* mask
       // open shows 0 bytes in its DOS directory entry.
       uint64_t size =
           IsOpenOutputFile(st.st_dev, st.st_ino) ? 0 : static_cast<uint64_t>(st.st_size);
-      state->Entries.push_back(Found{order[i].Offset, dosNames[i], size, hidden});
+      state->Entries.push_back(Found{order[i].Offset, dosNames[i], size, hidden, false});
     } else if (S_ISDIR(st.st_mode) && (attr & DirectoryAttr) != 0) {
-      state->Entries.push_back(
-          Found{order[i].Offset, dosNames[i], 0, static_cast<uint8_t>(hidden | DirectoryAttr)});
+      // Only directories are asked whether a link leads to them: a walk must not follow one
+      // into a loop, and files are taken through their links alike.
+      struct stat own;
+      bool link =
+          fstatat(dirfd(dir), names[i], &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+      state->Entries.push_back(Found{order[i].Offset, dosNames[i], 0,
+                                     static_cast<uint8_t>(hidden | DirectoryAttr), link});
     }
   }
   return SearchFound;

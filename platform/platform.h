@@ -48,6 +48,7 @@ enum class Site : uint32_t {
   ClusterSizeZero = 0x00020004,
   DirectoryChanged = 0x00020005,
   DirectoryUnreadable = 0x00020006,
+  UnreachableFiles = 0x00020007,
   // 0003: counted arrays
   ArrayTooLarge = 0x00030001,
   UnsortableKind = 0x00030002,
@@ -249,8 +250,9 @@ void CloseText(TextFile* file);
 // Each entry is presented by its DOS name: a valid 8.3 name unchanged, any other a FAT-style
 // short alias (fat/dos_names.h). The mask is matched against the DOS name in the DOS manner.
 // Attribute 0x21 yields regular files (symbolic links followed); HiddenAttr adds hidden entries
-// (names beginning with "."), DirectoryAttr adds directories. An entry that vanishes while it is
-// examined, or a link whose target cannot be reached, is skipped. The file being written as the
+// (names beginning with "."), DirectoryAttr adds directories, each telling whether a symbolic
+// link leads to it (so that a walk of a tree need not follow one). An entry that vanishes while it
+// is examined, or a link whose target cannot be reached, is skipped. The file being written as the
 // open output text file (the Log) is presented with size 0, as DOS shows a file that is still
 // open.
 
@@ -261,6 +263,7 @@ struct SearchRec {
   char Name[13];         // DOS name, NUL-terminated, at most 12 characters
   uint64_t Size;         // the file's true size in bytes; 0 for a directory
   uint8_t Attr;          // HiddenAttr and DirectoryAttr as they apply, 0 for a plain file
+  bool Link;             // a directory reached through a symbolic link; false for a file
   const char* HostName;  // the entry's own name in its directory; valid until the next call
   const char* HostPath;  // directory path + host name; valid until the next call
   void* State;           // the search's own; released when the search reports a failure

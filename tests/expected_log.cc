@@ -43,8 +43,8 @@ ExpectedLog& ExpectedLog::Report(const std::string& title, unsigned score,
          " files.");
     unsigned sum = 0;
     for (const ExpectedFile& file : floppy.Files) {
-      std::string field = file.Name;
-      field.resize(12, ' ');
+      std::string field = file.Name;  // a DOS path longer than the field stands whole
+      if (field.size() < 12) field.resize(12, ' ');
       Line("\t" + field + ": " + std::to_string(file.Clusters));
       sum += file.Clusters;
     }

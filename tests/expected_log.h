@@ -17,8 +17,9 @@ struct ExpectedHeader {
   unsigned InitClusters;
 };
 
-// A file line of the report, and a floppy: its file lines in their order, and the percentage its
-// sum line shows (the sum is that of its files).
+// A file line of the report (its name a DOS name, or a DOS path of a recursive run, padded to the
+// name field or longer), and a floppy: its file lines in their order, and the percentage its sum
+// line shows (the sum is that of its files).
 struct ExpectedFile {
   std::string Name;
   unsigned Clusters;

@@ -247,6 +247,20 @@ TEST(DirectorySearch, EntriesInByteOrderByDosName) {
   EXPECT_EQ(hidden.size(), all.size() + 1);
   EXPECT_EQ(Search(dir.Path() + "/SUBDIR", 0x31).size(), 1u);
   EXPECT_EQ(Search(dir.Path() + "/SUBDIR", 0x21).size(), 0u);
+
+  // A directory says whether a link leads to it, so that a walk of a tree can leave the link.
+  std::vector<std::string> folders;
+  SearchRec rec;
+  std::string spec = dir.Path() + "/*.*";
+  for (bool found = FindFirst(spec.c_str(), 0x31, &rec) == SearchFound; found;
+       found = FindNext(&rec)) {
+    if ((rec.Attr & DirectoryAttr) == 0) {
+      EXPECT_FALSE(rec.Link) << rec.Name;
+      continue;
+    }
+    folders.push_back(rec.Name + std::string(rec.Link ? "@" : ""));
+  }
+  EXPECT_EQ(folders, (std::vector<std::string>{"dirlink@", "subdir"}));
 }
 
 std::vector<std::string>* HookCalls = nullptr;

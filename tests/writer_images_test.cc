@@ -428,11 +428,11 @@ TEST(WriterImagesFolders, ALogOfFloppackBestIsWrittenAsItStates) {
 
   run = RunWriterIn(dir.Path(), {"run.log", "--list"});
   EXPECT_EQ(run.Out,
-            "floppy\tfolder\tDOS name\thost path\tbytes\n"
-            "1\t\\\tALONGF~1.TXT\tD/A long file name.txt\t1500\n"
-            "1\t\\\tNOTES.TXT\tD/notes.txt\t600\n"
-            "1\t\\\tDATA.BIN\tD/DATA.BIN\t2000\n"
-            "2\t\\FILES\tMORE.TXT\tD/more.txt\t100\n");
+            "floppy\tfolder\tDOS name\thost path\tbytes\tfloppy path\n"
+            "1\t\\\tALONGF~1.TXT\tD/A long file name.txt\t1500\t\\ALONGF~1.TXT\n"
+            "1\t\\\tNOTES.TXT\tD/notes.txt\t600\t\\NOTES.TXT\n"
+            "1\t\\\tDATA.BIN\tD/DATA.BIN\t2000\t\\DATA.BIN\n"
+            "2\t\\FILES\tMORE.TXT\tD/more.txt\t100\t\\FILES\\MORE.TXT\n");
 }
 
 }  // namespace

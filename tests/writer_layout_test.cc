@@ -263,6 +263,157 @@ TEST(WriterLayout, NamesThatWouldMeetInOneDirectoryAreRefused) {
                 "floppy 1 of 1: 'I/FILES' and the folder FILES would both be stored as 'FILES'"});
 }
 
+// A tree: MainPath's folders, each after its parent, and a Log of floppack-best --recursive.
+const std::vector<SourceFolder> Folders = {
+    {"", "", "", 0},
+    {"UTILS", "UTILS", "utils", 0},
+    {"MAPS", "UTILS\\MAPS", "Maps", 1},
+    {"DOCS", "DOCS", "DOCS", 0},
+};
+
+SourceFile InFolder(size_t folder, const std::string& dosName, uint64_t size,
+                    const std::string& host = "") {
+  SourceFile file = File(dosName, size, host);
+  file.Folder = folder;
+  file.DosPath =
+      Folders[folder].DosPath.empty() ? dosName : Folders[folder].DosPath + "\\" + dosName;
+  return file;
+}
+
+LogPlan TreeLog(const WritePlan& plan, bool longNames = false) {
+  LogPlan log = FloppackLog(plan);
+  log.Layout = LogLayout::Tree;
+  log.LongNames = longNames;
+  log.RootEntries = 224;
+  log.Folders.assign(plan.Floppies.size(), PlannedFolder{"", 0});
+  return log;
+}
+
+std::string Shown(const std::vector<FatNode>& entries) {
+  std::string text;
+  for (const FatNode& node : entries) {
+    text += (text.empty() ? "" : " ") + node.ShortName;
+    if (!node.LongName.empty()) text += "|" + node.LongName;
+    if (IsFolder(node)) text += "{" + Shown(node.Entries) + "}";
+  }
+  return text;
+}
+
+// Each floppy makes the folders its files need, once each, at their places: in every directory
+// its folders, in the order its files first need them, then its files; floppy 1's initial files
+// before everything in the root. A folder keeps its host name as a long name as a file does.
+TEST(WriterLayout, ATreeMakesTheFoldersEachFloppysFilesNeed) {
+  WritePlan plan{{{File("IO.SYS", 100, "", true), InFolder(0, "README.TXT", 1000),
+                   InFolder(1, "A.EXE", 600, "a.exe"), InFolder(3, "B.TXT", 2000),
+                   InFolder(2, "L1.MAP", 700), InFolder(1, "C.EXE", 300)},
+                  {InFolder(2, "L2.MAP", 5000)}},
+                 1,
+                 Folders};
+  std::vector<FloppyLayout> floppies;
+  ASSERT_TRUE(LayOut(TreeLog(plan, true), plan, "1.44M", false, &floppies).Sentences.empty());
+  ASSERT_EQ(floppies.size(), 2u);
+  EXPECT_EQ(Shown(floppies[0].Volume.Root),
+            "IO.SYS UTILS|utils{MAPS|Maps{L1.MAP} A.EXE|a.exe C.EXE} DOCS{B.TXT} README.TXT");
+  EXPECT_EQ(Shown(floppies[1].Volume.Root), "UTILS|utils{MAPS|Maps{L2.MAP}}")
+      << "no DOCS: none of its files is here";
+  EXPECT_EQ(floppies[0].Folders, 3u);
+  EXPECT_EQ(floppies[1].Folders, 2u);
+  EXPECT_EQ(floppies[0].Folder, "");
+  std::vector<std::string> paths;
+  for (const PlacedFile& file : floppies[0].Files) paths.push_back(FloppyPath(file));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"\\IO.SYS", "\\README.TXT", "\\UTILS\\A.EXE", "\\DOCS\\B.TXT",
+                                      "\\UTILS\\MAPS\\L1.MAP", "\\UTILS\\C.EXE"}));
+  // Files of 1, 2, 2, 4, 2 and 1 clusters of 512 bytes, and a cluster for each folder.
+  EXPECT_EQ(floppies[0].Clusters, 12u + 3u);
+  EXPECT_EQ(floppies[1].Clusters, 10u + 2u);
+  // A folder is stamped with its newest entry, the label with the floppy's newest.
+  const FatNode& utils = floppies[0].Volume.Root[1];
+  EXPECT_EQ(utils.Stamp, DosStampOf(1600000700)) << "L1.MAP's, in MAPS";
+  EXPECT_EQ(floppies[0].Volume.LabelStamp, DosStampOf(1600002000));
+  EXPECT_EQ(utils.Entries[1].Source, 2u) << "each file's tag is its index in Files";
+
+  // Short names only: no folder keeps a long name.
+  ASSERT_TRUE(LayOut(TreeLog(plan), plan, "1.44M", false, &floppies).Sentences.empty());
+  EXPECT_EQ(Shown(floppies[1].Volume.Root), "UTILS{MAPS{L2.MAP}}");
+}
+
+// Every folder's own clusters are counted, 32 bytes for each of its entries with "." and "..",
+// long-name entries included; the root holds the top's files and folders and the label.
+TEST(WriterLayout, ATreesFoldersAndRootAreCountedExactly) {
+  // 14 files and "." and ".." fill UTILS's first cluster of 512 bytes; a 15th takes a second.
+  for (size_t files : {14u, 15u}) {
+    SCOPED_TRACE(files);
+    WritePlan plan{{{}}, 0, Folders};
+    for (size_t i = 0; i < files; ++i) plan.Floppies[0].push_back(InFolder(1, NameOf(i), 512));
+    std::vector<FloppyLayout> floppies;
+    ASSERT_TRUE(LayOut(TreeLog(plan), plan, "1.44M", false, &floppies).Sentences.empty());
+    EXPECT_EQ(floppies[0].Clusters, files + (files == 14 ? 1u : 2u));
+  }
+  // With long names 7 files of 2 entries each fill it; the folder's own long name is counted in
+  // the root.
+  WritePlan named{{{}}, 0, Folders};
+  for (size_t i = 0; i < 8; ++i)
+    named.Floppies[0].push_back(InFolder(1, NameOf(i), 512, "f" + NameOf(i)));
+  std::vector<FloppyLayout> floppies;
+  ASSERT_TRUE(LayOut(TreeLog(named, true), named, "1.44M", false, &floppies).Sentences.empty());
+  EXPECT_EQ(floppies[0].Clusters, 8u + 2u);
+
+  // Files of 2844 clusters in UTILS\MAPS and the two folders' own fill 1.44M's 2846 ...
+  WritePlan full{{{InFolder(2, "BIG.DAT", 2844 * 512), InFolder(0, "TOP.DAT", 512)}}, 0, Folders};
+  ASSERT_TRUE(LayOut(TreeLog(full), full, "1.44M", false, &floppies).Sentences.empty());
+  EXPECT_EQ(floppies[0].Clusters, 2847u);
+  // ... and a third folder is a cluster too many.
+  full.Floppies[0].push_back(InFolder(3, "ONE.DAT", 1));
+  LayoutProblems problems = LayOut(TreeLog(full), full, "1.44M", false, &floppies);
+  EXPECT_TRUE(problems.Room);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{"floppy 1 of 1: its 3 files and 3 folders take 2849 clusters "
+                                     "of 512 bytes with the folders' own, and a 1.44M floppy has "
+                                     "2847"});
+
+  // 220 folders at the top, each with a file, 3 files and the label take the root's 224 ...
+  std::vector<SourceFolder> wide = {{"", "", "", 0}};
+  WritePlan many{{{}}, 0, {}};
+  for (size_t i = 0; i < 221; ++i) {
+    wide.push_back(SourceFolder{"D" + std::to_string(i), "D" + std::to_string(i), "", 0});
+  }
+  many.Folders = wide;
+  for (size_t i = 0; i < 3; ++i) many.Floppies[0].push_back(File(NameOf(i), 1));
+  for (size_t i = 1; i <= 220; ++i) {
+    SourceFile file = File("X.DAT", 1);
+    file.Folder = i;
+    many.Floppies[0].push_back(file);
+  }
+  EXPECT_TRUE(LayOut(TreeLog(many), many, "1.44M", false, &floppies).Sentences.empty());
+  // ... and one more folder is an entry too many.
+  SourceFile last = File("X.DAT", 1);
+  last.Folder = 221;
+  many.Floppies[0].push_back(last);
+  problems = LayOut(TreeLog(many), many, "1.44M", false, &floppies);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{"floppy 1 of 1: the 3 files and 221 folders of its root and "
+                                     "the volume label need 225 root-directory entries, and a "
+                                     "1.44M floppy's root has 224"});
+}
+
+TEST(WriterLayout, ATreesNamesMeetNowhere) {
+  // An initial file beside a folder of the same name in the root.
+  WritePlan plan{{{File("UTILS", 10, "", true), InFolder(1, "A.EXE", 10)}}, 1, Folders};
+  std::vector<FloppyLayout> floppies;
+  LayoutProblems problems = LayOut(TreeLog(plan), plan, "1.44M", false, &floppies);
+  EXPECT_TRUE(problems.Names);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{
+                "floppy 1 of 1: 'I/UTILS' and the folder UTILS would both be stored as 'UTILS'"});
+  // Two files of one name in a folder, named by its path.
+  WritePlan twice{{{InFolder(2, "a.map", 10), InFolder(2, "A.MAP", 10)}}, 0, Folders};
+  problems = LayOut(TreeLog(twice), twice, "1.44M", false, &floppies);
+  EXPECT_EQ(problems.Sentences,
+            std::vector<std::string>{"floppy 1 of 1: 'D/a.map' and 'D/A.MAP' would both be stored "
+                                     "as 'A.MAP' in folder UTILS\\MAPS"});
+}
+
 // Every name a planner gives is stored as it is, in capitals: an apostrophe, a one-character
 // extension, a device name, an alias.
 TEST(WriterLayout, EveryVolumeCarriesItsNamesLabelSerialAndStamps) {

@@ -236,6 +236,23 @@ TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
   }
 }
 
+// A broken Log and the problem it is refused for.
+struct RefusedLog {
+  const char* About;
+  std::string Log;
+  std::string Problem;
+};
+
+void ExpectRefused(const std::vector<RefusedLog>& cases) {
+  for (const RefusedLog& c : cases) {
+    SCOPED_TRACE(c.About);
+    LogPlan plan;
+    std::string problem;
+    EXPECT_FALSE(ParseLog(c.Log, &plan, &problem));
+    EXPECT_EQ(problem, c.Problem);
+  }
+}
+
 // A Log of floppack-best for two floppies of 1.44M: its layout lines, its own lines, its result
 // line and the folder lines after it, then its report.
 std::string BestLog(const std::vector<std::string>& layout,
@@ -299,14 +316,11 @@ TEST(LogPlan, RefusesBrokenLayoutAndFolderLines) {
     layout[line] = text;
     return layout;
   };
-  const struct {
-    const char* About;
-    std::string Log;
-    std::string Problem;
-  } cases[] = {
+  const std::vector<RefusedLog> cases = {
       {"another layout", BestLog(with(0, "Layout: anywhere."), {}),
        "is not a floppack Log: line 14 should be 'Layout: ' and 'the root directory, and a folder "
-       "on each floppy whose root cannot hold its files.' or 'the root directory only.', but "
+       "on each floppy whose root cannot hold its files.' or 'the root directory only.' or 'the "
+       "folders of the tree below MainPath, made on each floppy that holds their files.', but "
        "reads 'Layout: anywhere.'" +
            asWritten},
       {"other names", BestLog(with(1, "Names: any."), {}),
@@ -348,13 +362,7 @@ TEST(LogPlan, RefusesBrokenLayoutAndFolderLines) {
        "floppies" +
            asWritten},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.About);
-    LogPlan plan;
-    std::string problem;
-    EXPECT_FALSE(ParseLog(c.Log, &plan, &problem));
-    EXPECT_EQ(problem, c.Problem);
-  }
+  ExpectRefused(cases);
   std::vector<std::string> lines = LogLines(BestLog(FolderLayout, {}));
   lines.erase(lines.begin() + 19);  // the result line
   LogPlan plan;
@@ -365,6 +373,141 @@ TEST(LogPlan, RefusesBrokenLayoutAndFolderLines) {
             "('Proved optimal: no plan needs fewer than ...' or 'Not proved optimal: the lower "
             "bound is ...') before its report" +
                 asWritten);
+}
+
+// `log` with its first `from` replaced by `to`.
+std::string Replaced(std::string log, const std::string& from, const std::string& to) {
+  size_t at = log.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? log : log.replace(at, from.size(), to);
+}
+
+// A Log of floppack-best --recursive for two floppies of 1.44M: the tree layout, files left out
+// for their size, the folders split over floppies after the result line, and the report's DOS
+// paths, in the name field or whole when they are longer.
+std::string TreeLog(const std::vector<std::string>& layout,
+                    const std::vector<ExpectedFloppy>& floppies, unsigned clusters = 3000,
+                    unsigned files = 4) {
+  return ExpectedLog()
+      .Header("10:00:00.00", {"D", "", "*.*", "", 512, 2847, 2847})
+      .Summary(clusters, files, 2)
+      .Lines(layout)
+      .Lines({"Lower bound by clusters: 2 floppies.",
+              "Proved optimal: no plan needs fewer than 2 floppies.",
+              "Folder UTILS is split over floppies 1, 2.", ""})
+      .Report("best", 1000000, floppies, 2)
+      .Closing("10:00:00.00")
+      .Text();
+}
+
+const std::vector<std::string> TreeLayout = {
+    "Layout: the folders of the tree below MainPath, made on each floppy that holds their files.",
+    "Names: long names beside short names.",
+    "Root directory: 224 entries, one of them for the volume label.",
+    "Left out, larger than a floppy: UTILS\\DISK.IMG (2880 clusters).",
+    "Left out, larger than a floppy: HUGE.ISO (9000000000 clusters)."};
+
+const std::vector<ExpectedFloppy> TreeFloppies = {
+    {{{"README.TXT", 1000}, {"UTILS\\A.EXE", 1000}}, 70},
+    {{{"UTILS\\MAPS\\LEVEL1.MAP", 600}, {"utils\\maps\\x", 400}}, 35}};
+
+TEST(LogPlan, ReadsTheDosPathsOfATree) {
+  LogPlan plan;
+  std::string problem;
+  std::string log = TreeLog(TreeLayout, TreeFloppies);
+  ASSERT_NE(log.find("\tUTILS\\MAPS\\LEVEL1.MAP: 600\r\n"), std::string::npos);
+  ASSERT_TRUE(ParseLog(log, &plan, &problem)) << problem;
+  EXPECT_EQ(plan.Layout, LogLayout::Tree);
+  EXPECT_TRUE(plan.LongNames);
+  ASSERT_EQ(plan.Floppies.size(), 2u);
+  EXPECT_EQ(Names(plan.Floppies[0]),
+            (std::vector<std::string>{"README.TXT:1000", "UTILS\\A.EXE:1000"}));
+  EXPECT_EQ(Names(plan.Floppies[1]),
+            (std::vector<std::string>{"UTILS\\MAPS\\LEVEL1.MAP:600", "utils\\maps\\x:400"}));
+  ASSERT_EQ(plan.LeftOut.size(), 2u);
+  EXPECT_EQ(plan.LeftOut[0].Name, "UTILS\\DISK.IMG");
+  EXPECT_EQ(plan.LeftOut[0].Clusters, 2880u);
+  EXPECT_EQ(plan.LeftOut[1].Name, "HUGE.ISO");
+  EXPECT_EQ(plan.LeftOut[1].Clusters, 9000000000u);
+
+  // Left-out lines in a Log of one directory name DOS names.
+  std::vector<std::string> single = FolderLayout;
+  single.push_back("Left out, larger than a floppy: BIG.BIN (3000 clusters).");
+  ASSERT_TRUE(ParseLog(BestLog(single, {}), &plan, &problem)) << problem;
+  EXPECT_EQ(plan.Layout, LogLayout::Folders);
+  ASSERT_EQ(plan.LeftOut.size(), 1u);
+  EXPECT_EQ(plan.LeftOut[0].Name, "BIG.BIN");
+}
+
+TEST(LogPlan, RefusesBrokenPathsAndLeftOutLines) {
+  const std::string asWritten = "; use the Log exactly as floppack wrote it";
+  const std::string treeFileLine =
+      "a file line: a tab, a DOS path in a name field of 12 characters or whole, ': ' and "
+      "clusters";
+  // The problem of the tree's file line 32, which reads `shown`.
+  auto badFile = [&](const std::string& shown) {
+    return "is not a floppack Log: line 32 should be " + treeFileLine + ", but reads '" + shown +
+           "'" + asWritten;
+  };
+  auto withFile = [](const std::string& name) {
+    std::vector<ExpectedFloppy> floppies = TreeFloppies;
+    floppies[1].Files[1].Name = name;
+    return TreeLog(TreeLayout, floppies);
+  };
+  auto withLayout = [](size_t line, const std::string& text) {
+    std::vector<std::string> layout = TreeLayout;
+    layout[line] = text;
+    return TreeLog(layout, TreeFloppies);
+  };
+  std::vector<std::string> single = FolderLayout;
+  single.push_back("Left out, larger than a floppy: UTILS\\BIG.BIN (3000 clusters).");
+  std::vector<ExpectedFloppy> twice = TreeFloppies;
+  twice[1].Files[1].Name = "UTILS\\A.EXE";
+  const std::vector<RefusedLog> cases = {
+      {"a component that is no DOS name", withFile("UTILS\\MY MAPS\\X"),
+       badFile("\\tUTILS\\MY MAPS\\X: 400")},
+      {"an empty component", withFile("UTILS\\\\X"), badFile("\\tUTILS\\\\X    : 400")},
+      {"a separator in front", withFile("\\UTILS\\X"), badFile("\\t\\UTILS\\X    : 400")},
+      {"a separator at the end", withFile("UTILS\\"), badFile("\\tUTILS\\      : 400")},
+      {"a short path not padded to the field",
+       Replaced(TreeLog(TreeLayout, TreeFloppies), "\tREADME.TXT  : ", "\tREADME.TXT: "),
+       "is not a floppack Log: line 26 should be " + treeFileLine +
+           ", but reads '\\tREADME.TXT: 1000'" + asWritten},
+      {"a path in a Log of one directory",
+       Replaced(BestLog(FolderLayout, {}), "\tB.DAT       ", "\tUTILS\\B.DAT "),
+       "is not a floppack Log: line 29 should be a file line: a tab, a name field of 12 "
+       "characters, ': ' and clusters, but reads '\\tUTILS\\B.DAT : 600'" +
+           asWritten},
+      {"a folder-of-floppy line in a tree",
+       Replaced(TreeLog(TreeLayout, TreeFloppies), "Folder UTILS",
+                "Folder of floppy 1: FILES, 1 clusters.\r\nFolder UTILS"),
+       "is not a floppack Log: line 21 should be no folder line, as its layout is 'the folders "
+       "of the tree below MainPath, made on each floppy that holds their files.', but reads "
+       "'Folder of floppy 1: FILES, 1 clusters.'" +
+           asWritten},
+      {"a file left out that fits a floppy",
+       withLayout(3, "Left out, larger than a floppy: UTILS\\DISK.IMG (2847 clusters)."),
+       "does not agree with itself: line 17 leaves out 'UTILS\\DISK.IMG' as larger than a floppy, "
+       "and its 2847 clusters fit the 2847 of one" +
+           asWritten},
+      {"a left-out line without its clusters",
+       withLayout(3, "Left out, larger than a floppy: UTILS\\DISK.IMG."),
+       "is not a floppack Log: line 17 should be 'Left out, larger than a floppy: NAME (C "
+       "clusters).', the name a DOS path, but reads 'Left out, larger than a floppy: "
+       "UTILS\\DISK.IMG.'" +
+           asWritten},
+      {"a left-out path in a Log of one directory", BestLog(single, {}),
+       "is not a floppack Log: line 17 should be 'Left out, larger than a floppy: NAME (C "
+       "clusters).', the name a DOS name, but reads 'Left out, larger than a floppy: "
+       "UTILS\\BIG.BIN (3000 clusters).'" +
+           asWritten},
+      {"a file planned and left out",
+       withLayout(3, "Left out, larger than a floppy: README.TXT (2880 clusters)."),
+       "does not agree with itself: it plans or leaves out 'README.TXT' twice" + asWritten},
+      {"a file planned twice", TreeLog(TreeLayout, twice),
+       "does not agree with itself: its report plans 'UTILS\\A.EXE' twice" + asWritten},
+  };
+  ExpectRefused(cases);
 }
 
 // MainPath and InitPath are used whole: a cut path would name another directory.

@@ -4,6 +4,8 @@
 // host's mount table, and the progress bar.
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -159,16 +161,23 @@ TEST(WriterList, OneLinePerFileTabSeparatedWithAHeader) {
   SourceFile a{"IO.SYS", "IO.SYS", "I/IO.SYS", 5000, 0, true, {}};
   SourceFile b{"BOX0~157.TIF", "box\tof\\tiffs\n.tif", "D/box\tof\\tiffs\n.tif", 300, 0, false, {}};
   SourceFile c{"C.TXT", "c.txt", "D/c.txt", 7, 0, false, {}};
+  SourceFile d{"LEVEL1.MAP", "level1.map", "D/utils/maps/level1.map", 9, 0, false, {}};
   std::vector<FloppyLayout> floppies(2);
   floppies[0].Files = {PlacedFile{&a, "\\", "IO.SYS", ""},
                        PlacedFile{&b, "\\FILES", "BOX0~157.TIF", ""}};
-  floppies[1].Files = {PlacedFile{&c, "\\", "C.TXT", "c.txt"}};
-  EXPECT_EQ(FileList(floppies, {1, 2}),
-            "floppy\tfolder\tDOS name\thost path\tbytes\n"
-            "1\t\\\tIO.SYS\tI/IO.SYS\t5000\n"
-            "1\t\\FILES\tBOX0~157.TIF\tD/box\\tof\\\\tiffs\\n.tif\t300\n"
-            "2\t\\\tC.TXT\tD/c.txt\t7\n");
-  EXPECT_EQ(FileList(floppies, {2}), std::string(ListHeader) + "2\t\\\tC.TXT\tD/c.txt\t7\n");
+  floppies[1].Files = {PlacedFile{&c, "\\", "C.TXT", "c.txt"},
+                       PlacedFile{&d, "\\UTILS\\MAPS", "LEVEL1.MAP", "level1.map"}};
+  EXPECT_EQ(
+      FileList(floppies, {1, 2}),
+      "floppy\tfolder\tDOS name\thost path\tbytes\tfloppy path\n"
+      "1\t\\\tIO.SYS\tI/IO.SYS\t5000\t\\IO.SYS\n"
+      "1\t\\FILES\tBOX0~157.TIF\tD/box\\tof\\\\tiffs\\n.tif\t300\t\\FILES\\BOX0~157.TIF\n"
+      "2\t\\\tC.TXT\tD/c.txt\t7\t\\C.TXT\n"
+      "2\t\\UTILS\\MAPS\tLEVEL1.MAP\tD/utils/maps/level1.map\t9\t\\UTILS\\MAPS\\LEVEL1.MAP\n");
+  std::string second = FileList(floppies, {2});
+  EXPECT_EQ(second.substr(0, second.find('\n', std::strlen(ListHeader)) + 1),
+            std::string(ListHeader) + "2\t\\\tC.TXT\tD/c.txt\t7\t\\C.TXT\n");
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 3) << "floppy 2's lines only";
 }
 
 TEST(WriterImageSet, ImageNamesAreWideEnoughForTheCount) {

@@ -149,10 +149,11 @@ TEST_F(WriterSets, FromAndOnlyWritePartOfTheSet) {
 }
 
 TEST_F(WriterSets, TheListTracesEveryFileToItsFloppy) {
-  std::string expected = "floppy\tfolder\tDOS name\thost path\tbytes\n";
+  std::string expected = "floppy\tfolder\tDOS name\thost path\tbytes\tfloppy path\n";
   for (size_t k = 1; k <= 3; ++k) {
     for (const std::string& name : report_[k - 1]) {
-      expected += std::to_string(k) + "\t\\\t" + name + "\tD/" + name + "\t500000\n";
+      expected +=
+          std::to_string(k) + "\t\\\t" + name + "\tD/" + name + "\t500000\t\\" + name + "\n";
     }
   }
   std::map<std::string, std::string> before = Snapshot(dir_.Path());
@@ -166,8 +167,9 @@ TEST_F(WriterSets, TheListTracesEveryFileToItsFloppy) {
   EXPECT_EQ(ReadFile(dir_ / "out/list.tsv"), expected);
 
   run = Write({"run.log", "--list", "--only", "3"});
-  EXPECT_EQ(run.Out, "floppy\tfolder\tDOS name\thost path\tbytes\n3\t\\\t" + report_[2][0] +
-                         "\tD/" + report_[2][0] + "\t500000\n");
+  EXPECT_EQ(run.Out, "floppy\tfolder\tDOS name\thost path\tbytes\tfloppy path\n3\t\\\t" +
+                         report_[2][0] + "\tD/" + report_[2][0] + "\t500000\t\\" + report_[2][0] +
+                         "\n");
   // A list inside the planned directory is no source of a later run that writes it again.
   for (int i = 0; i < 2; ++i) {
     run = Write({"run.log", "--images", "again", "--manifest", "D/list.tsv"});

@@ -190,7 +190,7 @@ FatNode NodeOf(const PlacedFile& file, size_t index) {
 
 FloppyLayout Build(const Floppy& f, std::vector<PlacedFile> files, const std::string& folder,
                    uint64_t folderClusters, uint64_t digest, const Needs& n) {
-  FloppyLayout out{f.Number, {}, std::move(files), folder, 0};
+  FloppyLayout out{f.Number, {}, std::move(files), folder, 0, folder.empty() ? 0u : 1u};
   FatVolume& volume = out.Volume;
   volume.Label = FloppyLabel(static_cast<uint32_t>(f.Number), static_cast<uint32_t>(f.Count));
   volume.Serial = VolumeSerial(digest, static_cast<uint32_t>(f.Number));
@@ -214,7 +214,161 @@ FloppyLayout Build(const Floppy& f, std::vector<PlacedFile> files, const std::st
   return out;
 }
 
+// A folder of the tree as one floppy makes it: the folders and files of it that the floppy holds.
+struct Made {
+  size_t Source;                // in WritePlan::Folders
+  PlacedFile Entry;             // its entry in its parent: no Source, its path in Folder
+  std::string Path;             // its own DOS path, "\\" for the root
+  std::vector<size_t> Folders;  // made folders in it, in the order their files first need them
+  std::vector<size_t> Files;    // main files in it, in the plan's order (indices into files)
+  uint64_t Entries = 0;         // its entries besides "." and ".."
+};
+
+std::string Within(const std::string& folder, const std::string& name) {
+  return folder == "\\" ? "\\" + name : folder + "\\" + name;
+}
+
+// The folders of the tree that the floppy's main files need, each made once, every one after its
+// parent; made[0] is the root.
+std::vector<Made> MakeFolders(const Floppy& f, const WritePlan& plan,
+                              std::vector<PlacedFile>* files) {
+  std::vector<Made> made(1);
+  made[0].Source = 0;
+  made[0].Path = "\\";
+  std::unordered_map<size_t, size_t> madeOf = {{0, 0}};
+  for (size_t i = 0; i < files->size(); ++i) {
+    PlacedFile& file = (*files)[i];
+    if (file.Source->Initial) continue;
+    std::vector<size_t> chain;  // the file's folder up to the root's child
+    for (size_t at = file.Source->Folder; madeOf.find(at) == madeOf.end();) {
+      chain.push_back(at);
+      at = plan.Folders[at].Parent;
+    }
+    size_t parent =
+        madeOf.at(chain.empty() ? file.Source->Folder : plan.Folders[chain.back()].Parent);
+    for (auto source = chain.rbegin(); source != chain.rend(); ++source) {
+      const SourceFolder& folder = plan.Folders[*source];
+      std::string stored = StoredName(folder.DosName);
+      bool keepsLongName = f.Log.LongNames && folder.HostName != stored;
+      Made next;
+      next.Source = *source;
+      next.Entry = PlacedFile{nullptr, made[parent].Path, stored,
+                              keepsLongName ? LongNameOf(folder.HostName) : std::string()};
+      next.Path = Within(made[parent].Path, stored);
+      madeOf.emplace(*source, made.size());
+      made[parent].Folders.push_back(made.size());
+      parent = made.size();
+      made.push_back(std::move(next));
+    }
+    made[parent].Files.push_back(i);
+    file.Folder = made[parent].Path;
+  }
+  return made;
+}
+
+uint64_t EntriesOf(const Floppy& f, const PlacedFile& entry, const std::string& hostName) {
+  return FileEntries(hostName.data(), hostName.size(), entry.StoredName.c_str(), f.Log.LongNames);
+}
+
+// Counts every made folder's entries, checks the root's entries and the clusters with every
+// folder's own, and the names of every directory. True when the floppy can be written.
+bool CheckTree(const Floppy& f, const WritePlan& plan, const std::vector<PlacedFile>& files,
+               const Needs& n, std::vector<Made>* made, uint64_t* folderClusters) {
+  Medium medium = MediumOfFormat(f.Format);
+  *folderClusters = 0;
+  for (size_t m = made->size(); m-- > 0;) {
+    Made& folder = (*made)[m];
+    for (size_t i : folder.Files) {
+      folder.Entries += EntriesOf(f, files[i], files[i].Source->HostName);
+    }
+    for (size_t sub : folder.Folders) {
+      const Made& inner = (*made)[sub];
+      folder.Entries += EntriesOf(f, inner.Entry, plan.Folders[inner.Source].HostName);
+    }
+    if (m != 0) *folderClusters += FolderClusters(folder.Entries, medium.ClusterBytes);
+  }
+  const Made& root = (*made)[0];
+  size_t folders = made->size() - 1;
+  uint64_t taken = n.InitialClusters + n.MainClusters + *folderClusters;
+  uint64_t rootEntries = n.InitialEntries + LabelEntries + root.Entries;
+  bool fits = true;
+  if (taken > medium.Clusters) {
+    f.Problem(Printed("its %s and %zu folder%s take %llu clusters of %u bytes with the "
+                      "folders' own, and a %s floppy has %u",
+                      Files(files.size()).c_str(), folders, folders == 1 ? "" : "s",
+                      static_cast<unsigned long long>(taken), medium.ClusterBytes, f.Format.Name,
+                      medium.Clusters),
+              &LayoutProblems::Room);
+    fits = false;
+  }
+  if (rootEntries > medium.RootEntries) {
+    size_t rootFiles = root.Files.size() + (files.size() - n.MainFiles);
+    f.Problem(
+        Printed("the %s and %zu folder%s of its root and the volume label need %llu "
+                "root-directory entries%s, and a %s floppy's root has %u",
+                Files(rootFiles).c_str(), root.Folders.size(), root.Folders.size() == 1 ? "" : "s",
+                static_cast<unsigned long long>(rootEntries),
+                f.Log.LongNames ? " with their long names" : "", f.Format.Name, medium.RootEntries),
+        &LayoutProblems::Room);
+    fits = false;
+  }
+  if (!fits) return false;
+  size_t before = f.Problems->Sentences.size();
+  for (const Made& folder : *made) {
+    std::vector<const PlacedFile*> entries;
+    if (folder.Source == 0) {
+      for (const PlacedFile& file : files) {
+        if (file.Source->Initial) entries.push_back(&file);
+      }
+    }
+    for (size_t sub : folder.Folders) entries.push_back(&(*made)[sub].Entry);
+    for (size_t i : folder.Files) entries.push_back(&files[i]);
+    CheckNames(f, entries, folder.Path);
+  }
+  return f.Problems->Sentences.size() == before;
+}
+
+// The node of made folder `m` with everything in it, stamped with its newest entry's time.
+FatNode FolderNode(const std::vector<Made>& made, size_t m, const std::vector<PlacedFile>& files) {
+  const Made& folder = made[m];
+  FatNode node;
+  node.ShortName = folder.Entry.StoredName;
+  node.LongName = folder.Entry.LongName;
+  node.Attributes = FatDirectory;
+  for (size_t sub : folder.Folders) node.Entries.push_back(FolderNode(made, sub, files));
+  for (size_t i : folder.Files) node.Entries.push_back(NodeOf(files[i], i));
+  for (const FatNode& entry : node.Entries) {
+    if (Newer(entry.Stamp, node.Stamp)) node.Stamp = entry.Stamp;
+  }
+  return node;
+}
+
+// A floppy of a tree: the initial files first in the root, then its folders, then its files.
+bool LayOutTree(const Floppy& f, const WritePlan& plan, std::vector<PlacedFile> files,
+                uint64_t digest, FloppyLayout* out) {
+  Needs needs = Count(f, files);
+  std::vector<Made> made = MakeFolders(f, plan, &files);
+  uint64_t folderClusters = 0;
+  if (!CheckTree(f, plan, files, needs, &made, &folderClusters)) return false;
+  *out = FloppyLayout{f.Number, {}, std::move(files), "", 0, made.size() - 1};
+  FatVolume& volume = out->Volume;
+  volume.Label = FloppyLabel(static_cast<uint32_t>(f.Number), static_cast<uint32_t>(f.Count));
+  volume.Serial = VolumeSerial(digest, static_cast<uint32_t>(f.Number));
+  for (size_t i = 0; i < out->Files.size(); ++i) {
+    if (out->Files[i].Source->Initial) volume.Root.push_back(NodeOf(out->Files[i], i));
+  }
+  FatNode root = FolderNode(made, 0, out->Files);
+  for (FatNode& node : root.Entries) volume.Root.push_back(std::move(node));
+  for (const FatNode& node : volume.Root) {
+    if (Newer(node.Stamp, volume.LabelStamp)) volume.LabelStamp = node.Stamp;
+  }
+  out->Clusters = needs.InitialClusters + needs.MainClusters + folderClusters;
+  return true;
+}
+
 }  // namespace
+
+std::string FloppyPath(const PlacedFile& file) { return Within(file.Folder, file.StoredName); }
 
 const FloppyFormat* MatchingFormat(uint16_t clusterSize, uint16_t clustersPerDisk) {
   for (const FloppyFormat& format : FloppyFormats) {
@@ -257,6 +411,13 @@ LayoutProblems LayOutFloppies(const LogPlan& log, const WritePlan& plan, const F
       bool keepsLongName = log.LongNames && source.HostName != stored;
       files.push_back(PlacedFile{&source, "\\", stored,
                                  keepsLongName ? LongNameOf(source.HostName) : std::string()});
+    }
+    if (log.Layout == LogLayout::Tree) {
+      FloppyLayout floppy;
+      if (LayOutTree(f, plan, std::move(files), digest, &floppy)) {
+        floppies->push_back(std::move(floppy));
+      }
+      continue;
     }
     Needs needs = Count(f, files);
     std::string folder;

@@ -1,11 +1,13 @@
 // How a plan lands on floppies: the floppy format it is written in, and each floppy's volume as
 // it will be written: its label and serial, its tree of folders and files (the initial files in
 // the root, the main files in the root or in one folder, as the Log states it or as --folders
-// allows), each file under its DOS name in capitals with, where the Log says so, its host name as
-// a long name, stamped with its source's time. Every floppy is checked against the format before
-// anything is written: root-directory entries (the volume label's and the long names' counted),
-// clusters (a folder's own counted), names a directory can hold once each. Pure functions:
-// nothing here touches a file.
+// allows, or for a Log that plans a tree in the folders of the tree that its files need, each
+// made once at its place), each file and folder under its DOS name in capitals with, where the
+// Log says so, its host name as a long name, stamped with its source's time (a folder with its
+// newest entry's). Every floppy is checked against the format before anything is written:
+// root-directory entries (the volume label's and the long names' counted), clusters (every
+// folder's own counted), names a directory can hold once each. Pure functions: nothing here
+// touches a file.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +36,13 @@ std::string LongNameOf(const std::string& hostName);
 // One file of a floppy as it will be stored.
 struct PlacedFile {
   const SourceFile* Source;
-  std::string Folder;      // the DOS path of its folder: "\" for the root, "\FILES"
+  std::string Folder;      // the DOS path of its folder: "\" for the root, "\FILES", "\UTILS\MAPS"
   std::string StoredName;  // its short name
   std::string LongName;    // "" for none
 };
+
+// The DOS path of a placed file on its floppy: "\README.TXT", "\UTILS\MAPS\LEVEL1.MAP".
+std::string FloppyPath(const PlacedFile& file);
 
 // One floppy as it will be written.
 struct FloppyLayout {
@@ -46,6 +51,7 @@ struct FloppyLayout {
   std::vector<PlacedFile> Files;  // initial files first, then the main files in the plan's order
   std::string Folder;             // the DOS name of the folder of its main files, "" for none
   uint64_t Clusters;              // what its files and folders take
+  size_t Folders = 0;             // the folders made on it: 1 with Folder, any number in a tree
 };
 
 // What keeps floppies of a plan from being written: one sentence per problem, each naming its

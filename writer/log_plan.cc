@@ -282,21 +282,69 @@ bool ReadChoice(Reader* r, Text label, const char* const* forms, size_t count, s
   return r->Wrong(expected);
 }
 
-// floppack-best's three lines on how its floppies lie, right after the summary line's empty line.
-// A Log without them (floppack's) states no layout: no root limit, short names only.
+// A name of the report or of a left-out line: a DOS name, or in a tree a DOS path below
+// MainPath, valid DOS names joined by "\".
+bool IsPlannedName(Text name, bool tree) {
+  if (!tree) return IsValidShortName(name.data(), name.size());
+  for (;;) {
+    size_t separator = name.find(PathSeparator);
+    if (!IsValidShortName(name.data(), separator == Text::npos ? name.size() : separator)) {
+      return false;
+    }
+    if (separator == Text::npos) return true;
+    name.remove_prefix(separator + 1);
+  }
+}
+
+// The left-out lines right after the root-directory line, each of more clusters than a floppy has.
+bool ReadLeftOut(Reader* r, LogPlan* plan) {
+  const std::string leftOut = std::string("'") + LeftOutLabel + "NAME" + LeftOutClusters + "C" +
+                              LeftOutEnd + "', the name " +
+                              (plan->Layout == LogLayout::Tree ? "a DOS path" : "a DOS name");
+  while (!r->AtEnd() && StartsWith(r->In.Items[r->Next], LeftOutLabel)) {
+    Text line = r->In.Items[r->Next];
+    TakePrefix(&line, LeftOutLabel);
+    size_t open = line.rfind(LeftOutClusters);
+    uint64_t clusters = 0;
+    if (open == Text::npos ||
+        !IsPlannedName(line.substr(0, open), plan->Layout == LogLayout::Tree)) {
+      return r->Wrong(leftOut);
+    }
+    Text name = line.substr(0, open);
+    line.remove_prefix(open + Text(LeftOutClusters).size());
+    if (!TakeNumber(&line, UINT64_MAX, &clusters) || line != LeftOutEnd) {
+      return r->Wrong(leftOut);
+    }
+    if (clusters <= plan->ClustersPerDisk) {
+      return r->Inconsistent(Printed(
+          "line %zu leaves out '%.*s' as larger than a floppy, and "
+          "its %llu clusters fit the %u of one",
+          r->LineNumber(), static_cast<int>(name.size()), name.data(),
+          static_cast<unsigned long long>(clusters), static_cast<unsigned>(plan->ClustersPerDisk)));
+    }
+    plan->LeftOut.push_back(LeftOutFile{std::string(name), clusters});
+    ++r->Next;
+  }
+  return true;
+}
+
+// floppack-best's three lines on how its floppies lie, right after the summary line's empty line,
+// and the files it left out. A Log without them (floppack's) states no layout: no root limit,
+// short names only.
 bool ReadLayout(Reader* r, LogPlan* plan) {
   plan->Layout = LogLayout::Unstated;
   plan->LongNames = false;
   plan->RootEntries = NoRootLimit;
   if (r->AtEnd() || !StartsWith(r->In.Items[r->Next], LayoutLabel)) return true;
-  const char* layouts[] = {LayoutFolders, LayoutRootOnly};
+  const char* layouts[] = {LayoutFolders, LayoutRootOnly, LayoutTree};
+  const LogLayout stated[] = {LogLayout::Folders, LogLayout::RootOnly, LogLayout::Tree};
   const char* names[] = {NamesShort, NamesLong};
   size_t layout = 0, naming = 0;
-  if (!ReadChoice(r, LayoutLabel, layouts, 2, &layout) ||
+  if (!ReadChoice(r, LayoutLabel, layouts, 3, &layout) ||
       !ReadChoice(r, NamesLabel, names, 2, &naming)) {
     return false;
   }
-  plan->Layout = layout == 0 ? LogLayout::Folders : LogLayout::RootOnly;
+  plan->Layout = stated[layout];
   plan->LongNames = naming == 1;
   const std::string rootLine =
       Label(RootLabel) + " and 'N" + RootEntriesEnd + "' or '" + RootUnlimited + "'";
@@ -310,7 +358,7 @@ bool ReadLayout(Reader* r, LogPlan* plan) {
     plan->RootEntries = static_cast<uint32_t>(entries);
   }
   ++r->Next;
-  return true;
+  return ReadLeftOut(r, plan);
 }
 
 // A folder line, "Folder of floppy K: NAME, C clusters.", read before the report is.
@@ -366,9 +414,10 @@ bool ReadFolderLines(Reader* r, size_t from, size_t report, const LogPlan& plan,
       r->Next = line;
       return r->Wrong(folderLine);
     }
-    if (plan.Layout == LogLayout::RootOnly) {
+    if (plan.Layout != LogLayout::Folders) {
       r->Next = line;
-      return r->Wrong(std::string("no folder line, as its layout is '") + LayoutRootOnly + "'");
+      return r->Wrong(std::string("no folder line, as its layout is '") +
+                      (plan.Layout == LogLayout::Tree ? LayoutTree : LayoutRootOnly) + "'");
     }
     last = folder.Floppy;
     folders->push_back(folder);
@@ -429,24 +478,31 @@ bool ReadFloppy(Reader* r, size_t k, const LogPlan& plan, std::vector<PlannedFil
     return r->Wrong(header);
   }
   ++r->Next;
+  bool tree = plan.Layout == LogLayout::Tree;
   const std::string fileLine =
-      Printed("a file line: a tab, a name field of %zu characters, '%s' and clusters",
-              NameFieldWidth, FileClusters);
+      tree ? Printed(
+                 "a file line: a tab, a DOS path in a name field of %zu characters or whole, "
+                 "'%s' and clusters",
+                 NameFieldWidth, FileClusters)
+           : Printed("a file line: a tab, a name field of %zu characters, '%s' and clusters",
+                     NameFieldWidth, FileClusters);
   uint64_t sum = 0;
   for (uint64_t j = 0; j < count; ++j) {
     if (r->AtEnd()) return r->CutShort(where.c_str());
     line = r->In.Items[r->Next];
     uint64_t clusters;
-    if (!TakePrefix(&line, FileIndent) || line.size() <= NameFieldWidth ||
-        line.substr(NameFieldWidth, Text(FileClusters).size()) != FileClusters ||
-        !ReadNumber(line.substr(NameFieldWidth + Text(FileClusters).size()), plan.ClustersPerDisk,
+    // DOS names hold no ':', so the name ends at the first one; a path longer than the field
+    // stands whole.
+    size_t end = TakePrefix(&line, FileIndent) ? line.find(FileClusters) : Text::npos;
+    if (end == Text::npos || end < NameFieldWidth || (end > NameFieldWidth && !tree) ||
+        !ReadNumber(line.substr(end + Text(FileClusters).size()), plan.ClustersPerDisk,
                     &clusters) ||
         clusters == 0) {
       return r->Wrong(fileLine);
     }
-    Text name = line.substr(0, NameFieldWidth);
+    Text name = line.substr(0, end);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (!IsValidShortName(name.data(), name.size())) return r->Wrong(fileLine);
+    if (!IsPlannedName(name, tree)) return r->Wrong(fileLine);
     files->push_back(PlannedFile{std::string(name), static_cast<uint16_t>(clusters)});
     sum += clusters;
     ++r->Next;
@@ -526,6 +582,11 @@ bool CheckTotals(Reader* r, const LogPlan& plan, uint64_t totalClusters, uint64_
       }
       ++files;
       clusters += file.Clusters;
+    }
+  }
+  for (const LeftOutFile& file : plan.LeftOut) {
+    if (!seen.insert(file.Name).second) {
+      return r->Inconsistent("it plans or leaves out '" + file.Name + "' twice");
     }
   }
   if (files != totalFiles) {

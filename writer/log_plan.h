@@ -1,9 +1,11 @@
 // The plan inside a floppack Log: the settings header (where the files are, the floppy's clusters)
 // and the report, floppy by floppy, read by the forms of their lines and not by the report's
 // title, so that a Log of floppack-best reads the same; and, where a planner states them
-// (floppack-best), how its floppies lie: the layout, the names, the root directory it counted and
-// the folder of each floppy whose main files lie in one. A LogPlan exists only for a Log that is
-// complete from its start line to its closing "Stop time:" line and agrees with itself: every
+// (floppack-best), how its floppies lie: the layout, the names, the root directory it counted,
+// the files it left out as larger than a floppy, and the folder of each floppy whose main files
+// lie in one. A Log of a recursive run plans a tree: it names each file by its DOS path below
+// MainPath, and every floppy holds the folders its files need. A LogPlan exists only for a Log that
+// is complete from its start line to its closing "Stop time:" line and agrees with itself: every
 // floppy's sum, the floppy count and the summary line's totals were checked.
 #pragma once
 
@@ -14,8 +16,17 @@
 #include "fat/medium.h"
 
 struct PlannedFile {
-  std::string Name;   // the DOS name from the report, without the name field's padding
+  // The DOS name from the report, without the name field's padding; in a tree, the DOS path
+  // below MainPath, names joined by "\" ("UTILS\MAPS\LEVEL1.MAP").
+  std::string Name;
   uint16_t Clusters;  // as the report gives it, 1..ClustersPerDisk
+};
+
+// A file the planner left out as larger than a floppy (floppack-best --skip-large): it is in the
+// directory on purpose, and is written nowhere.
+struct LeftOutFile {
+  std::string Name;   // as PlannedFile's
+  uint64_t Clusters;  // more than ClustersPerDisk
 };
 
 // How the floppies lie, as the Log states it. A Log without layout lines (floppack's) states none:
@@ -24,6 +35,7 @@ enum class LogLayout : uint8_t {
   Unstated,
   RootOnly,  // every floppy's files in its root directory
   Folders,   // in the root, and in a folder on each floppy the Log names
+  Tree,      // the folders of the tree below MainPath, made on each floppy that holds their files
 };
 
 // The folder that holds a floppy's main files, as its folder line states it.
@@ -47,6 +59,7 @@ struct LogPlan {
   bool LongNames;        // every file keeps its host name as a long name beside its short name
   uint32_t RootEntries;  // the root directory's entries the Log counted, or NoRootLimit
   std::vector<PlannedFolder> Folders;  // one per floppy, as Floppies
+  std::vector<LeftOutFile> LeftOut;    // in the order of their lines
   uint64_t Digest;  // PlanDigest (fat/volume_marks.h) of the Log's lines, each ended by a line feed
 };
 

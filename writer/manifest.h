@@ -1,8 +1,10 @@
 // The list of which host file is on which floppy, as --list prints it and --manifest writes it:
 // a header line, then one line per file of the floppies asked for, in the order they are written
-// (each floppy's initial files first), tab-separated: floppy, folder ("\" for the root, "\FILES"),
-// DOS name as stored, host path, bytes. A host path's tab, line feed, carriage return and
-// backslash are written \t, \n, \r and \\, so that every line stays one record of five fields.
+// (each floppy's initial files first), tab-separated: floppy, folder ("\" for the root, "\FILES",
+// "\UTILS\MAPS"), DOS name as stored, host path, bytes, and the floppy path, the file's whole DOS
+// path on the floppy ("\UTILS\MAPS\LEVEL1.MAP"). A host path's tab, line feed, carriage return
+// and backslash are written \t, \n, \r and \\, so that every line stays one record of six
+// fields; DOS paths hold none of them but their "\" separators.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +13,7 @@
 
 #include "writer/layout.h"
 
-inline constexpr char ListHeader[] = "floppy\tfolder\tDOS name\thost path\tbytes\n";
+inline constexpr char ListHeader[] = "floppy\tfolder\tDOS name\thost path\tbytes\tfloppy path\n";
 
 // The whole list: ListHeader, then the lines of floppies `selected` (numbers from 1).
 std::string FileList(const std::vector<FloppyLayout>& floppies,

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "inventory/inventory.h"
+#include "inventory/tree_scan.h"
 #include "platform/platform.h"
 #include "platform/writer_host.h"
 #include "writer/text.h"
@@ -19,49 +20,97 @@ struct Found {
 struct Search {
   std::string Spec;       // as handed to the directory search, base included
   std::string Directory;  // the part of Spec the search opens, "" for the current directory
+  std::string Matching;   // what the files match, as a message names it: "'D\\*.*'"
+  const char* Named;      // what the report names a file by: "DOS name" or "DOS path"
   std::vector<Found> Files;
-  uint16_t Answer;  // FindFirst's
+  uint16_t Answer;  // FindFirst's, or for a tree the answer for the folder FailedDirectory names
+  std::string FailedDirectory;
 };
 
 bool Absolute(const std::string& path) { return path[0] == '/' || path[0] == '\\'; }
 
-// Searches as a scan does: only nonempty ordinary files count, in the order of the search; one
-// that cannot be examined any more is a difference.
-Search SearchFiles(const std::string& path, const std::string& mask, const std::string& base,
-                   uint16_t clusterSize, const std::vector<FileIdentity>& others,
-                   std::vector<std::string>* differences) {
-  Search search;
+// The search specification of `path` and `mask`, with `base` in front of a relative path, and
+// the directory it opens.
+void Specify(const std::string& path, const std::string& mask, const std::string& base,
+             Search* search) {
   char* spec = NewSearchSpec(path.c_str(), mask.c_str());  // whole, however long
-  search.Spec = spec;
+  search->Spec = spec;
   FreeSearchSpec(spec);
-  if (!base.empty() && !Absolute(search.Spec)) {
-    search.Spec = base + (base.back() == '/' ? "" : "/") + search.Spec;
+  if (!base.empty() && !Absolute(search->Spec)) {
+    search->Spec = base + (base.back() == '/' ? "" : "/") + search->Spec;
   }
-  std::string slashed = search.Spec;
+  std::string slashed = search->Spec;
   for (char& c : slashed) {
     if (c == '\\') c = '/';
   }
   size_t slash = slashed.rfind('/');
-  search.Directory = slash == std::string::npos ? "" : slashed.substr(0, slash + 1);
+  search->Directory = slash == std::string::npos ? "" : slashed.substr(0, slash + 1);
+}
+
+// Takes a nonempty file the search met, as a scan counts it; one that cannot be examined any more
+// is a difference.
+void Take(SourceFile file, uint16_t clusterSize, const std::vector<FileIdentity>& others,
+          Search* search, std::vector<std::string>* differences) {
+  FileFacts facts;
+  std::string why;
+  if (!FactsOf(file.HostPath, &facts, &why) || facts.Kind != FileKind::Regular) {
+    differences->push_back(Printed("'%s' (%s '%s') cannot be examined any more: %s",
+                                   file.HostPath.c_str(), search->Named, file.DosPath.c_str(),
+                                   why.empty() ? "it is no regular file now" : why.c_str()));
+    return;
+  }
+  if (facts.Size == 0) return;
+  bool other = false;
+  for (const FileIdentity& identity : others) other = other || SameFile(identity, facts.Identity);
+  file.Size = facts.Size;
+  file.Modified = facts.Modified;
+  file.Identity = facts.Identity;
+  uint64_t clusters = ClustersOfBytes(facts.Size, clusterSize);  // ClusterSize is 1 or more
+  search->Files.push_back(Found{std::move(file), clusters, false, other});
+}
+
+// Searches as a scan does: only nonempty ordinary files count, in the order of the search.
+Search SearchFiles(const std::string& path, const std::string& mask, const std::string& base,
+                   uint16_t clusterSize, const std::vector<FileIdentity>& others,
+                   std::vector<std::string>* differences) {
+  Search search;
+  Specify(path, mask, base, &search);
+  search.Matching = "'" + search.Spec + "'";
+  search.Named = "DOS name";
   SearchRec rec;
   search.Answer = FindFirst(search.Spec.c_str(), OrdinaryFiles, &rec);
+  search.FailedDirectory = search.Directory;
   for (bool found = search.Answer == SearchFound; found; found = FindNext(&rec)) {
     if (rec.Size == 0) continue;
-    FileFacts facts;
-    std::string why;
-    if (!FactsOf(rec.HostPath, &facts, &why) || facts.Kind != FileKind::Regular) {
-      differences->push_back(Printed("'%s' (DOS name '%s') cannot be examined any more: %s",
-                                     rec.HostPath, rec.Name,
-                                     why.empty() ? "it is no regular file now" : why.c_str()));
-      continue;
-    }
-    if (facts.Size == 0) continue;
-    bool other = false;
-    for (const FileIdentity& file : others) other = other || SameFile(file, facts.Identity);
-    uint64_t clusters = ClustersOfBytes(facts.Size, clusterSize);  // ClusterSize is 1 or more
-    search.Files.push_back(Found{SourceFile{rec.Name, rec.HostName, rec.HostPath, facts.Size,
-                                            facts.Modified, false, facts.Identity},
-                                 clusters, false, other});
+    Take(SourceFile{rec.Name, rec.HostName, rec.HostPath, 0, 0, false, {}, rec.Name, 0},
+         clusterSize, others, &search, differences);
+  }
+  return search;
+}
+
+// Scans the tree as the planner's recursive scan does; its folders go into `folders`.
+Search ScanTreeFiles(const std::string& path, const std::string& mask, const std::string& base,
+                     uint16_t clusterSize, const std::vector<FileIdentity>& others,
+                     std::vector<SourceFolder>* folders, std::vector<std::string>* differences) {
+  Search search;
+  Specify(path, mask, base, &search);
+  std::string top = search.Directory.empty() ? "." : search.Directory;
+  search.Matching = "'" + mask + "' in the tree '" + top + "'";
+  search.Named = "DOS path";
+  TreeScan scan;
+  search.Answer = ReadTree(top.c_str(), mask.c_str(), &scan) ? SearchFound : scan.Failure;
+  search.FailedDirectory = scan.Failure == SearchFound ? search.Directory : scan.FailedDirectory;
+  if (scan.NoDirectory) search.Answer = PathNotFound;
+  folders->clear();
+  for (const TreeFolder& folder : scan.Folders) {
+    folders->push_back(
+        SourceFolder{folder.DosName, folder.DosPath, folder.HostName, folder.Parent});
+  }
+  for (TreeFile& file : scan.Files) {
+    Take(
+        SourceFile{
+            file.DosName, file.HostName, file.HostPath, 0, 0, false, {}, file.DosPath, file.Folder},
+        clusterSize, others, &search, differences);
   }
   return search;
 }
@@ -87,7 +136,7 @@ std::string Unreadable(const Search& search, const char* setting, const std::str
   return Printed(
       "directory '%s' of the Log's %s '%s' cannot be read: %s; let floppack-write "
       "read it, and run it again",
-      search.Directory.c_str(), setting, value.c_str(), reason);
+      search.FailedDirectory.c_str(), setting, value.c_str(), reason);
 }
 
 void MatchInitialFiles(const LogPlan& log, const Search& search, const std::string& base,
@@ -113,33 +162,41 @@ void MatchInitialFiles(const LogPlan& log, const Search& search, const std::stri
       static_cast<unsigned>(log.InitClusters), static_cast<unsigned>(log.ClustersPerDisk)));
 }
 
-// Each planned file to the file of its DOS name, floppy by floppy in the order of the report.
+// Each planned file to the file of its DOS name (or path), floppy by floppy in the order of the
+// report; each file left out as larger than a floppy to its file, which stays where it is.
 void MatchPlanned(const LogPlan& log, Search* main, WritePlan* plan,
                   std::vector<std::string>* differences) {
   std::unordered_map<std::string, size_t> byName;
-  for (size_t i = 0; i < main->Files.size(); ++i) byName.emplace(main->Files[i].File.DosName, i);
+  for (size_t i = 0; i < main->Files.size(); ++i) byName.emplace(main->Files[i].File.DosPath, i);
+  const char* named = main->Named;
+  auto match = [&](const std::string& name, uint64_t clusters, const std::string& where) {
+    auto at = byName.find(name);
+    if (at == byName.end()) {
+      differences->push_back(Printed("'%s', %s, is missing: no file matching %s has that %s",
+                                     name.c_str(), where.c_str(), main->Matching.c_str(), named));
+      return static_cast<Found*>(nullptr);
+    }
+    Found& found = main->Files[at->second];
+    found.Planned = true;
+    if (found.Clusters != clusters) {
+      differences->push_back(Printed(
+          "'%s' (%s '%s', %s) now needs %llu clusters of %u bytes, and the Log planned %llu",
+          found.File.HostPath.c_str(), named, name.c_str(), where.c_str(),
+          static_cast<unsigned long long>(found.Clusters), static_cast<unsigned>(log.ClusterSize),
+          static_cast<unsigned long long>(clusters)));
+    }
+    return &found;
+  };
   plan->Floppies.resize(log.Floppies.size());
   for (size_t k = 0; k < log.Floppies.size(); ++k) {
     for (const PlannedFile& planned : log.Floppies[k]) {
-      auto at = byName.find(planned.Name);
-      if (at == byName.end()) {
-        differences->push_back(Printed(
-            "'%s', planned for floppy %zu, is missing: no file matching '%s' has that DOS name",
-            planned.Name.c_str(), k + 1, main->Spec.c_str()));
-        continue;
-      }
-      Found& found = main->Files[at->second];
-      found.Planned = true;
-      if (found.Clusters != planned.Clusters) {
-        differences->push_back(Printed(
-            "'%s' (DOS name '%s', planned for floppy %zu) now needs %llu clusters of %u bytes, and "
-            "the Log planned %u",
-            found.File.HostPath.c_str(), planned.Name.c_str(), k + 1,
-            static_cast<unsigned long long>(found.Clusters), static_cast<unsigned>(log.ClusterSize),
-            static_cast<unsigned>(planned.Clusters)));
-      }
-      plan->Floppies[k].push_back(found.File);
+      Found* found =
+          match(planned.Name, planned.Clusters, Printed("planned for floppy %zu", k + 1));
+      if (found != nullptr) plan->Floppies[k].push_back(found->File);
     }
+  }
+  for (const LeftOutFile& left : log.LeftOut) {
+    match(left.Name, left.Clusters, "left out as larger than a floppy");
   }
 }
 
@@ -155,8 +212,12 @@ bool MatchSources(const LogPlan& log, const std::string& base,
     initial = SearchFiles(log.InitPath, log.InitMask, base, log.ClusterSize, others, differences);
     MatchInitialFiles(log, initial, base, differences);
   }
-  Search main = SearchFiles(log.MainPath, log.MainMask, base, log.ClusterSize, others, differences);
-  size_t plannedCount = 0;
+  Search main =
+      log.Layout == LogLayout::Tree
+          ? ScanTreeFiles(log.MainPath, log.MainMask, base, log.ClusterSize, others, &plan->Folders,
+                          differences)
+          : SearchFiles(log.MainPath, log.MainMask, base, log.ClusterSize, others, differences);
+  size_t plannedCount = log.LeftOut.size();
   for (const std::vector<PlannedFile>& floppy : log.Floppies) plannedCount += floppy.size();
   std::string unreadable = Unreadable(main, "MainPath", log.MainPath);
   if (!unreadable.empty() || (plannedCount > 0 && main.Answer == PathNotFound)) {
@@ -169,10 +230,10 @@ bool MatchSources(const LogPlan& log, const std::string& base,
   for (const Found& found : main.Files) {
     if (found.Planned || found.Other) continue;
     differences->push_back(
-        Printed("'%s' (DOS name '%s', %llu cluster%s) matches '%s' but is not in the Log's plan",
-                found.File.HostPath.c_str(), found.File.DosName.c_str(),
+        Printed("'%s' (%s '%s', %llu cluster%s) matches %s but is not in the Log's plan",
+                found.File.HostPath.c_str(), main.Named, found.File.DosPath.c_str(),
                 static_cast<unsigned long long>(found.Clusters), found.Clusters == 1 ? "" : "s",
-                main.Spec.c_str()));
+                main.Matching.c_str()));
   }
   if (!differences->empty()) {
     *plan = WritePlan{};
@@ -187,5 +248,6 @@ bool MatchSources(const LogPlan& log, const std::string& base,
   }
   first.insert(first.begin(), initialFiles.begin(), initialFiles.end());
   plan->InitialFiles = initialFiles.size();
+  if (plan->Folders.empty()) plan->Folders.push_back(SourceFolder{"", "", "", 0});
   return true;
 }

@@ -1,10 +1,12 @@
 // The files behind a plan: the directories the Log names, searched again with floppack's own
 // directory search (the same search specification, attributes and DOS names), so that every DOS
-// name of the report, short aliases included, leads back to its real file. A WritePlan exists
-// only when the directories still match the Log exactly: the same planned files with the same
-// cluster counts, no other matching file, and initial files of the same cluster total. Files that
-// match but are none of the plan's sources (the Log itself, inside the planned directory) are
-// passed over.
+// name of the report, short aliases included, leads back to its real file; for a Log that plans a
+// tree, the tree below MainPath scanned again by the planners' recursive scan, so that every DOS
+// path leads back to its file and every folder to its host name. A WritePlan exists only when the
+// directories still match the Log exactly: the same planned files with the same cluster counts,
+// the files it left out as larger than a floppy still there with theirs, no other matching file,
+// and initial files of the same cluster total. Files that match but are none of the plan's
+// sources (the Log itself, inside the planned directory) are passed over.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,16 @@ struct SourceFile {
   int64_t Modified;      // when it last changed, in seconds since 1970-01-01 00:00:00 UTC
   bool Initial;          // one of the initial files, which go first into floppy 1's root
   FileIdentity Identity;
+  std::string DosPath = "";  // below MainPath, "UTILS\MAPS\LEVEL1.MAP"; else its DosName
+  size_t Folder = 0;  // its folder in WritePlan::Folders: 0 for MainPath itself (and InitPath)
+};
+
+// A folder of the tree below MainPath, which a floppy that holds its files makes.
+struct SourceFolder {
+  std::string DosName;   // "" for MainPath itself
+  std::string DosPath;   // below MainPath, "UTILS\MAPS"; "" for MainPath itself
+  std::string HostName;  // its own name, which it may keep as a long name
+  size_t Parent;         // its parent in WritePlan::Folders; 0 for MainPath itself
 };
 
 struct WritePlan {
@@ -29,6 +41,8 @@ struct WritePlan {
   // directory search, then the planned files in the order of the report.
   std::vector<std::vector<SourceFile>> Floppies;
   size_t InitialFiles;  // how many of floppy 1's files are initial files
+  // MainPath itself first; for a tree, every folder of it, each after its parent.
+  std::vector<SourceFolder> Folders = {};
 };
 
 // Where the Log's relative paths are taken from: "" for the current directory, or a directory

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fat/disk_geometry.h"
+#include "fat/dos_names.h"
 #include "fat/volume_marks.h"
 #include "platform/platform.h"
 #include "platform/writer_host.h"
@@ -28,7 +29,8 @@ const char WriterUsage[] =
     "Writes the plan of a floppack Log onto floppies: one FAT image per floppy, or each floppy\n"
     "in turn onto a real drive. Every floppy is read back and verified against its files.\n"
     "The plan comes from the Log alone; the directories it names must still hold exactly the\n"
-    "planned files.\n"
+    "planned files. A Log of floppack-best --recursive plans a tree: each floppy gets the\n"
+    "folders of the tree that its files need.\n"
     "\n"
     "  LOG              the Log floppack or floppack-best wrote, or - for standard input\n"
     "  --images DIR     write floppy-01.img, floppy-02.img, ... into DIR (created if missing)\n"
@@ -36,7 +38,8 @@ const char WriterUsage[] =
     "  --replace        replace the images of another set in DIR once the new set is verified\n"
     "  --device PATH    write each floppy to the drive PATH, a block or character device such\n"
     "                   as /dev/fd0, after a prompt to insert it (Enter writes, q stops)\n"
-    "  --list           print which file goes onto which floppy, and write nothing\n"
+    "  --list           print which file goes onto which floppy, by host path and floppy\n"
+    "                   path, and write nothing\n"
     "  --manifest FILE  write that list to FILE beside the images or floppies\n"
     "  --from K         write floppies K to the last only\n"
     "  --only K[,K...]  write those floppies only\n"
@@ -199,6 +202,28 @@ void CheckSurroundings(const WriterOptions& options, FileFacts* device, FileFact
   }
 }
 
+// A file in a folder deeper than DOS can reach could be written, and never read on a floppy.
+void CheckDosReaches(const WriterOptions& options, const LogPlan& log) {
+  std::vector<std::string> deep;
+  for (size_t k = 0; k < log.Floppies.size(); ++k) {
+    for (const PlannedFile& file : log.Floppies[k]) {
+      const std::string& path = file.Name;
+      if (DosReaches(path.data(), path.size())) continue;
+      deep.push_back(
+          Printed("'%s', planned for floppy %zu, would lie in a folder whose path is "
+                  "%zu characters long",
+                  path.c_str(), k + 1, DosFolderPathLength(path.data(), path.size())));
+    }
+  }
+  if (deep.empty()) return;
+  NoteAll(deep);
+  Fail(PlanUnwritable,
+       "the Log '%s' plans %zu %s in folders deeper than DOS can reach (paths of more than %zu "
+       "characters from the root); nothing was written; move or rename folders so that the paths "
+       "are shorter, and plan again with floppack-best --recursive",
+       options.Log.c_str(), deep.size(), deep.size() == 1 ? "file" : "files", MaxDosFolderPath);
+}
+
 LogPlan ReadLog(const WriterOptions& options, FileIdentity* identity) {
   std::string text, problem;
   bool read = options.Log == "-" ? ReadStandardInput(&text, &problem, identity)
@@ -216,6 +241,7 @@ LogPlan ReadLog(const WriterOptions& options, FileIdentity* identity) {
          "the Log '%s' states how its floppies lie, folders included; leave out --folders",
          options.Log.c_str());
   }
+  CheckDosReaches(options, log);
   return log;
 }
 
@@ -276,7 +302,11 @@ std::string Fixes(const WriterOptions& options, const LogPlan& log, const WriteP
           "write it with --folders, which puts a floppy's files into a folder where its root "
           "cannot hold them");
     }
-    fixes.push_back("plan it again with floppack-best, which plans what each floppy's root holds");
+    fixes.push_back(log.Layout == LogLayout::Tree
+                        ? "plan it again with floppack-best --recursive, which counts every "
+                          "folder's clusters and the root's entries"
+                        : "plan it again with floppack-best, which plans what each floppy's root "
+                          "holds");
     for (const FloppyFormat& larger : FloppyFormats) {
       if (ImageBytes(larger) <= ImageBytes(format)) continue;
       if (LayOutFloppies(log, plan, larger, options.Folders, 0, &trial).Room) continue;
@@ -332,7 +362,11 @@ struct Progress {
     SetEndingClause(EndingClause(Options.Command, Count, Written, rest));
   }
   std::string Line(const FloppyLayout& floppy) const {
-    std::string where = floppy.Folder.empty() ? "" : " in folder " + floppy.Folder;
+    std::string where =
+        !floppy.Folder.empty() ? " in folder " + floppy.Folder
+        : floppy.Folders == 0
+            ? ""
+            : Printed(" in a tree of %zu folder%s", floppy.Folders, floppy.Folders == 1 ? "" : "s");
     return Printed("Floppy %zu of %zu: %zu files%s, %llu clusters", floppy.Number, Count,
                    floppy.Files.size(), where.c_str(),
                    static_cast<unsigned long long>(floppy.Clusters));
@@ -668,8 +702,9 @@ void WriterMain(int argc, char** argv) {
     NoteAll(notes);
     Fail(SourcesChanged,
          "the directories no longer match the Log '%s' (%zu %s); nothing was "
-         "written; plan again with floppack, or put the files back as they were planned",
-         options.Log.c_str(), notes.size(), notes.size() == 1 ? "difference" : "differences");
+         "written; plan again with %s, or put the files back as they were planned",
+         options.Log.c_str(), notes.size(), notes.size() == 1 ? "difference" : "differences",
+         log.Layout == LogLayout::Tree ? "floppack-best --recursive" : "floppack");
   }
   CheckNothingReadIsWritten(options, device, manifest, logIdentity, plan);
   const FloppyFormat& format = ChooseFormat(options, log);
