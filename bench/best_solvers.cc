@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
       // floppack-best's planner with CLP's bound in place of its own.
       begin = std::chrono::steady_clock::now();
       BestBudget budget;
-      budget.PatternSteps = 0;
+      budget.Engine.PatternSteps = 0;
+      budget.Engine.BranchSteps = 0;
       budget.KnownBound = std::max(l2, lpBound);
       BestResult r = PlanBest(p, sizes, budget);
       // CLP's time counts where a planner would need its bound: both candidates above L2.

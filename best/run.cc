@@ -1,6 +1,7 @@
 #include "best/run.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "best/bounds.h"
 #include "driver/planner.h"
@@ -12,19 +13,48 @@
 namespace {
 
 const char BestUsageHead[] =
-    "Usage: floppack-best MainPath MainMask Drive [InitPath [InitMask]]\n"
+    "Usage: floppack-best [--effort N] MainPath MainMask Drive [InitPath [InitMask]]\n"
     "       floppack-best --help | --version\n"
     "\n"
     "Plans the files of one directory onto as few floppy disks as can be found, as floppack\n"
     "does, and says whether it has proved that no plan needs fewer: it tries first fit\n"
-    "decreasing and floppack's own optimizer, computes lower bounds, and searches for better\n"
-    "plans within a fixed number of steps, so that the same input always gives the same Log.\n"
-    "It copies no files.\n"
+    "decreasing, floppack's own optimizer and minimum bin slack, computes lower bounds, and\n"
+    "searches for better plans within a fixed number of steps, so that the same input and\n"
+    "effort always give the same Log. It copies no files.\n"
+    "\n"
+    "Option:\n"
+    "  --effort N  N times every budget of steps (1 to 1000000; 1 by default), for a run\n"
+    "              that may take longer and prove more\n"
     "\n";
 
 const char BestUsageExample[] =
     "Example:\n"
     "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n";
+
+// The budgets' multiple, from --effort.
+uint32_t Effort = 1;
+
+// Takes --effort N or --effort=N when it comes first.
+int TakeEffort(int argc, char** argv) {
+  if (argc < 2 || std::strncmp(argv[1], "--effort", 8) != 0) return 0;
+  const char* value = argv[1][8] == '=' ? argv[1] + 9 : argc > 2 ? argv[2] : "";
+  int taken = argv[1][8] == '=' ? 1 : 2;
+  if (argv[1][8] != '=' && argv[1][8] != '\0') return 0;  // some other word
+  uint64_t n = 0;
+  bool valid = *value != '\0';
+  for (const char* c = value; valid && *c != '\0'; ++c) {
+    valid = *c >= '0' && *c <= '9' && n <= MaxEffort;
+    n = n * 10 + static_cast<uint64_t>(*c - '0');
+  }
+  if (!valid || n < 1 || n > MaxEffort) {
+    RunError(CheckFailed, Site::BestEffortInvalid,
+             "effort '%s' is not a whole number from 1 to %u; give --effort N before the "
+             "parameters, N from 1 to %u",
+             value, MaxEffort, MaxEffort);
+  }
+  Effort = static_cast<uint32_t>(n);
+  return taken;
+}
 
 // text + number + tail, a whole line, then its check.
 void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char* tail, Site site) {
@@ -35,48 +65,95 @@ void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char
   CheckText(log, site);
 }
 
+// The fewest floppies of the candidates.
+uint32_t Candidates(const BestResult& result) {
+  return std::min({result.FirstFit, result.Optimizer, result.MinimumSlack});
+}
+
+// What the branching found or proved, in the order found, and how it ended when it ran out.
+void WriteBranchLines(TextFile* log, const BranchOutcome& branching) {
+  if (!branching.Ran) return;
+  for (const SearchEvent& e : branching.Events) {
+    if (e.Kind == SearchEventKind::Plan) {
+      WriteText(log, "Branching: ");
+      WriteNumber(log, e.Floppies);
+      WriteCountLine(log, " floppies after ", e.Steps, " steps.", Site::BestBranchLine);
+    } else {
+      WriteText(log, "Branching: no plan needs fewer than ");
+      WriteNumber(log, e.Floppies);
+      WriteCountLine(log, " floppies, shown after ", e.Steps, " steps.", Site::BestBranchLine);
+    }
+  }
+  if (branching.End == SearchEnd::Limit) {
+    WriteCountLine(log, "Branching: stopped at its limit of ", branching.Limit, " steps.",
+                   Site::BestBranchEndLine);
+  } else if (branching.End == SearchEnd::Cut) {
+    WriteCountLine(log, "Branching: ended after ", branching.Steps,
+                   " steps without a proof, too many ways to fill a floppy.",
+                   Site::BestBranchEndLine);
+  }
+}
+
+}  // namespace
+
+BestBudget EffortBudget(uint32_t effort) {
+  BestBudget b;
+  b.Engine.SlackSteps *= effort;
+  b.Engine.PatternSteps *= effort;
+  b.Engine.BranchSteps *= effort;
+  b.SearchSteps *= effort;
+  return b;
+}
+
+namespace {
+
+// The engine's candidates and floppack's optimizer, whose Ordering is returned (owned by the
+// caller); the result's lines of them.
+Ordering* PlanCandidates(const PackingProblem& p, const CountedArray* sizes, const RunInstance& run,
+                         const BestBudget& budget, BestResult* result, EngineResult* engine) {
+  PlanGreedily(run.Items, budget.Engine, engine);
+  result->FirstFit = engine->FirstFit;
+  result->MinimumSlack = engine->MinimumSlack;
+  Ordering* evolved = Evolve(p, sizes, FixedSurvivors, FixedPopSize, FixedMaxGen, nullptr, false);
+  result->Optimizer = CountFloppies(p, sizes, evolved);
+  OfferPlan(run.Items, TypeBinsOfPlan(run, PlanOfOrdering(p, sizes, evolved)), engine);
+  return evolved;
+}
+
 }  // namespace
 
 BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const BestBudget& budget) {
   BestResult result{};
-  ItemSet items = RunItems(p, sizes);
+  RunInstance run = RunInstanceOf(p, sizes);
+  ItemSet items = ClusterItems(run.Items);
   result.ClusterBound = ClusterBound(items, p.Capacity);
   result.LargeItemBound = LargeItemBound(items, p.Capacity);
+  EngineResult engine;
+  engine.Bound = std::max({1u, result.ClusterBound, result.LargeItemBound, budget.KnownBound});
+  Ordering* evolved = PlanCandidates(p, sizes, run, budget, &result, &engine);
+  PlanByPatterns(run.Items, budget.Engine, &engine);
+  result.Patterns = engine.Patterns;
+  result.PatternBound = engine.PatternBound;
+  result.Rounded = engine.Rounded;
+  result.Branching = engine.Branching;
 
-  BinPlan firstFit = FirstFitDecreasing(p, sizes);
-  result.FirstFit = firstFit.Floppies;
-  Ordering* evolved = Evolve(p, sizes, FixedSurvivors, FixedPopSize, FixedMaxGen, nullptr, false);
-  result.Optimizer = CountFloppies(p, sizes, evolved);
-  BinPlan start = firstFit;
-  if (result.Optimizer < firstFit.Floppies) start = PlanOfOrdering(p, sizes, evolved);
-
-  uint32_t bound = std::max({1u, result.ClusterBound, result.LargeItemBound, budget.KnownBound});
-  if (start.Floppies > bound) {
-    PatternOutcome patterns =
-        SolvePatterns(items, p.Capacity, start.Floppies, start.Floppies, budget.PatternSteps);
-    result.Patterns = true;
-    result.PatternBound = patterns.Bound;
-    bound = std::max(bound, patterns.Bound);
-    if (!patterns.Plan.empty()) {
-      start = PlanOfBins(p, sizes, items, patterns.Plan);
-      result.Rounded = start.Floppies;
-    }
-  }
-  result.Search = SearchPlan(p, sizes, start, bound, budget.SearchSteps);
+  BinPlan start = PlanOfTypeBins(run, engine.Plan);
+  result.Search = SearchPlan(p, sizes, start, engine.Bound, budget.SearchSteps);
+  // The search plans on clusters alone: its plan is taken only where every floppy holds it.
+  if (!PlanHolds(run.Items, TypeBinsOfPlan(run, result.Search.Plan))) result.Search.Plan = start;
   result.Best = NewPlanOrdering(result.Search.Plan);
   result.Floppies = CountFloppies(p, sizes, result.Best);
-  // Next fit never needs more floppies than a plan has; should it ever, the other candidates
-  // still stand, and the report must show one of them rather than a worse Ordering.
-  Ordering* firstFitOrdering = NewPlanOrdering(firstFit);
-  for (Ordering** candidate : {&firstFitOrdering, &evolved}) {
-    uint16_t floppies = CountFloppies(p, sizes, *candidate);
+  // Next fit never needs more floppies than a plan has; should it ever, the candidates still
+  // stand, and the report must show one of them rather than a worse Ordering.
+  Ordering* candidates[] = {evolved, NewPlanOrdering(start)};
+  for (Ordering*& candidate : candidates) {
+    uint16_t floppies = CountFloppies(p, sizes, candidate);
     if (floppies < result.Floppies) {
-      std::swap(result.Best, *candidate);
+      std::swap(result.Best, candidate);
       result.Floppies = floppies;
     }
+    FreeArray(candidate);
   }
-  FreeArray(firstFitOrdering);
-  FreeArray(evolved);
   result.Bound = std::min<uint32_t>(result.Search.Bound, result.Floppies);
   return result;
 }
@@ -90,18 +167,20 @@ void WriteBestLines(TextFile* log, const BestResult& result) {
                  Site::BestFirstFitLine);
   WriteCountLine(log, "The floppack optimizer needs ", result.Optimizer, " floppies.",
                  Site::BestOptimizerLine);
+  WriteCountLine(log, "Minimum bin slack needs ", result.MinimumSlack, " floppies.",
+                 Site::BestSlackLine);
   if (result.Patterns) {
     WriteCountLine(log, "Lower bound by floppy patterns: ", result.PatternBound, " floppies.",
                    Site::BestPatternBoundLine);
     if (result.Rounded > 0) {
       WriteCountLine(log, "Rounding the patterns needs ", result.Rounded, " floppies.",
                      Site::BestRoundingLine);
-    } else if (result.PatternBound < std::min(result.FirstFit, result.Optimizer)) {
-      WriteCountLine(log, "Rounding the patterns finds no plan of fewer than ",
-                     std::min(result.FirstFit, result.Optimizer), " floppies.",
-                     Site::BestRoundingLine);
+    } else if (result.PatternBound < Candidates(result)) {
+      WriteCountLine(log, "Rounding the patterns finds no plan of fewer than ", Candidates(result),
+                     " floppies.", Site::BestRoundingLine);
     }
   }
+  WriteBranchLines(log, result.Branching);
   const SearchOutcome& search = result.Search;
   for (const SearchEvent& e : search.Events) {
     if (e.Kind == SearchEventKind::Plan) {
@@ -120,7 +199,7 @@ void WriteBestLines(TextFile* log, const BestResult& result) {
                      Site::BestSearchEndLine);
       break;
     case SearchEnd::Limit:
-      WriteCountLine(log, "Search: stopped at its limit of ", search.Steps, " steps.",
+      WriteCountLine(log, "Search: stopped at its limit of ", search.Limit, " steps.",
                      Site::BestSearchEndLine);
       break;
     case SearchEnd::Cut:
@@ -141,10 +220,10 @@ void WriteBestLines(TextFile* log, const BestResult& result) {
 }
 
 void BestMain(int argc, char** argv) {
-  StartPlanner(argc, argv, "floppack-best", BestUsageHead, BestUsageExample);
+  StartPlanner(argc, argv, "floppack-best", BestUsageHead, BestUsageExample, TakeEffort);
   RunSettings& s = Run.Settings;
   SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
-  BestResult result = PlanBest(Run.Problem, Run.Sizes, BestBudget{});
+  BestResult result = PlanBest(Run.Problem, Run.Sizes, EffortBudget(Effort));
   WriteBestLines(&Run.Log, result);
   Run.BestOrdering = result.Best;
   Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);

@@ -1,0 +1,311 @@
+#include "best/branch.h"
+
+#include <algorithm>
+#include <map>
+
+#include "best/greedy.h"
+#include "best/knapsack.h"
+#include "best/patterns.h"
+
+namespace {
+
+enum class Verdict : uint8_t { Found, Failed, Stopped };
+
+// The most sets kept for one floppy; a node with more cannot show that no plan exists.
+constexpr size_t MaxBranches = 20000;
+// Nodes this deep and shallower solve the relaxation of their items for weights of their own.
+constexpr uint32_t RelaxedDepth = 1000;
+
+// Weights proved for the items left at some node, with what a plan of the target may lose
+// under them: the target's floppies could weigh Heaviest each, the items weigh Total, so the
+// floppies of any plan fall short of Heaviest by Slack together at most.
+struct Slack {
+  PatternWeights Proof;
+  int64_t Left;
+};
+
+struct Completion {
+  ItemBin Set;
+  std::vector<int64_t> Short;  // Heaviest - weight, under each Slack
+  uint64_t Clusters;
+};
+
+// Enumerates the sets that complete one floppy: every set of the items left that fits the room,
+// holds the items already taken, leaves no other item left room beside it, falls short of each
+// Heaviest by no more than its Slack allows, and leaves no more clusters free than the plan may.
+struct Completer {
+  const Instance& Left;
+  const FloppyRoom& Room;
+  const std::vector<Slack>& Slacks;   // the last one prunes as the sets are built
+  const std::vector<int64_t>& Ahead;  // the heaviest weight under it within each cluster count
+  uint64_t MostFree;                  // clusters the floppy may leave free
+  std::vector<uint16_t> Taken;
+  std::vector<Completion>* Out;
+  uint64_t Steps = 0;
+  uint64_t Limit;
+  size_t Cap;  // the most sets wanted
+  bool Capped = false;
+
+  const Slack& Primary() const { return Slacks.back(); }
+
+  // No item left outside the set fits beside it.
+  bool Maximal(uint64_t clusters, uint64_t entries) {
+    for (size_t u = 0; u < Taken.size(); ++u) {
+      ++Steps;
+      const ItemType& type = Left.Types[u];
+      if (type.Count > Taken[u] && Holds(Room, clusters + type.Clusters, entries + type.Entries)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void Leaf(uint64_t clusters, uint64_t entries, int64_t weight) {
+    if (Room.Clusters - clusters > MostFree || !Maximal(clusters, entries)) return;
+    Completion c{{}, {}, clusters};
+    for (size_t j = 0; j + 1 < Slacks.size(); ++j) {
+      int64_t w = &Room == &Left.First ? Slacks[j].Proof.Weights.First : 0;
+      for (size_t t = 0; t < Taken.size(); ++t) w += Taken[t] * Slacks[j].Proof.Weights.Type[t];
+      Steps += Taken.size();
+      c.Short.push_back(Slacks[j].Proof.Heaviest - w);
+      if (c.Short.back() > Slacks[j].Left) return;
+    }
+    c.Short.push_back(Primary().Proof.Heaviest - weight);
+    if (Out->size() == Cap) {
+      Capped = true;
+      return;
+    }
+    for (size_t t = 0; t < Taken.size(); ++t) {
+      if (Taken[t] > 0) c.Set.Takes.emplace_back(static_cast<uint16_t>(t), Taken[t]);
+    }
+    Out->push_back(std::move(c));
+  }
+
+  void Walk(size_t t, uint64_t clusters, uint64_t entries, int64_t weight) {
+    if (++Steps >= Limit || Capped) return;
+    const Slack& first = Primary();
+    if (first.Proof.Heaviest - (weight + Ahead[Room.Clusters - clusters]) > first.Left) return;
+    if (t == Taken.size()) {
+      if (first.Proof.Heaviest - weight <= first.Left) Leaf(clusters, entries, weight);
+      return;
+    }
+    const ItemType& type = Left.Types[t];
+    uint64_t most = type.Count - Taken[t];
+    if (type.Clusters > 0) {
+      most = std::min<uint64_t>(most, (Room.Clusters - clusters) / type.Clusters);
+    }
+    while (most > 0 &&
+           !Holds(Room, clusters + most * type.Clusters, entries + most * type.Entries)) {
+      --most;
+    }
+    for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Capped;) {
+      Taken[t] = static_cast<uint16_t>(Taken[t] + k);
+      Walk(t + 1, clusters + k * type.Clusters, entries + k * type.Entries,
+           weight + static_cast<int64_t>(k) * first.Proof.Weights.Type[t]);
+      Taken[t] = static_cast<uint16_t>(Taken[t] - k);
+    }
+  }
+};
+
+struct Brancher {
+  const Instance& Root;
+  Master* Lp;
+  StepBudget Budget;
+  uint32_t Target;
+  PartialPlan Partial;
+  std::vector<Slack> Slacks;  // the root's first, then those of the nodes on the path
+  std::vector<ItemBin> Plan;
+  bool Stopped = false;
+  bool Cut = false;
+};
+
+// The clusters the floppies left may leave free: their rooms' clusters less the items'.
+uint64_t FreeClusters(const Brancher& b, uint32_t left) {
+  const Instance& items = b.Partial.Left;
+  uint64_t room = uint64_t{items.Later.Clusters} * left;
+  if (FirstOpen(b.Root, b.Partial)) room -= items.Later.Clusters - items.First.Clusters;
+  return room - static_cast<uint64_t>(ClusterTotal(items));
+}
+
+// The sets that complete the floppy of one item of type `t` (of floppy 1 when t is SIZE_MAX),
+// at most `cap` of them: past it `capped` is set.
+std::vector<Completion> CompletionsOf(Brancher& b, uint32_t left, size_t t,
+                                      const std::vector<int64_t>& ahead, size_t cap, bool* capped) {
+  const Instance& items = b.Partial.Left;
+  const FloppyRoom& room = t == SIZE_MAX ? items.First : items.Later;
+  std::vector<Completion> out;
+  Completer c{items,
+              room,
+              b.Slacks,
+              ahead,
+              FreeClusters(b, left),
+              std::vector<uint16_t>(items.Types.size(), 0),
+              &out,
+              0,
+              StepsLeft(b.Budget),
+              cap};
+  const TypeWeights& w = c.Primary().Proof.Weights;
+  uint64_t clusters = 0, entries = 0;
+  int64_t weight = t == SIZE_MAX ? w.First : 0;
+  if (t != SIZE_MAX) {
+    c.Taken[t] = 1;
+    clusters = items.Types[t].Clusters;
+    entries = items.Types[t].Entries;
+    weight = w.Type[t];
+  }
+  c.Walk(0, clusters, entries, weight);
+  if (!Spend(&b.Budget, c.Steps)) b.Stopped = true;
+  *capped = c.Capped;
+  b.Cut = b.Cut || (c.Capped && cap == MaxBranches);
+  return out;
+}
+
+// The sets for the next floppy to fill: floppy 1 while it is open, else the floppy of the item
+// with the fewest sets (the largest among equals), which finds dead ends soonest; an item with
+// none shows the node impossible. Least short of the heaviest first, then most clusters.
+std::vector<Completion> Completions(Brancher& b, uint32_t left, bool* first) {
+  const Instance& items = b.Partial.Left;
+  *first = FirstOpen(b.Root, b.Partial);
+  uint64_t work = 0;
+  std::vector<int64_t> ahead = HeaviestByClusters(
+      items, b.Slacks.back().Proof.Weights, (*first ? items.First : items.Later).Clusters, &work);
+  if (!Spend(&b.Budget, work)) b.Stopped = true;
+  std::vector<Completion> best;
+  bool capped = false;
+  if (*first) {
+    best = CompletionsOf(b, left, SIZE_MAX, ahead, MaxBranches, &capped);
+  } else {
+    // An item with no set shows the node impossible, one with a single set is forced; else the
+    // largest item's floppy.
+    size_t largest = SIZE_MAX;
+    for (size_t t = 0; t < items.Types.size() && !b.Stopped; ++t) {
+      if (items.Types[t].Count == 0) continue;
+      if (largest == SIZE_MAX) largest = t;
+      std::vector<Completion> sets = CompletionsOf(b, left, t, ahead, 1, &capped);
+      if (capped) continue;
+      return sets;
+    }
+    best = CompletionsOf(b, left, largest, ahead, MaxBranches, &capped);
+  }
+  std::stable_sort(best.begin(), best.end(), [](const Completion& x, const Completion& y) {
+    return x.Short.back() != y.Short.back() ? x.Short.back() < y.Short.back()
+                                            : x.Clusters > y.Clusters;
+  });
+  return best;
+}
+
+Verdict Node(Brancher& b, uint32_t depth);
+
+// Fills the next floppy with `c` and goes on from there; undoes it unless a plan was found.
+Verdict Branch(Brancher& b, const Completion& c, bool first, uint32_t depth) {
+  PartialPlan saved = b.Partial;
+  Verdict v = Verdict::Failed;
+  if (FillFloppy(b.Root, &b.Partial, c.Set, first)) {
+    for (size_t j = 0; j < c.Short.size(); ++j) b.Slacks[j].Left -= c.Short[j];
+    v = Node(b, depth + 1);
+    for (size_t j = 0; j < c.Short.size(); ++j) b.Slacks[j].Left += c.Short[j];
+  }
+  if (v != Verdict::Found) b.Partial = std::move(saved);
+  return v;
+}
+
+// Solves the relaxation of the items left; false when it shows the target out of reach. Its
+// weights join the slacks of the path.
+bool Relax(Brancher& b, uint32_t left) {
+  SetDemands(b.Lp, b.Partial.Left);
+  PatternWeights proof;
+  Generated g = GeneratePatterns(b.Partial.Left, b.Lp, left + 1, true, true, &b.Budget, &proof);
+  if (g == Generated::Stopped) b.Stopped = true;
+  if (g == Generated::Enough || g == Generated::Stopped) return false;
+  b.Slacks.push_back({proof, static_cast<int64_t>(left) * proof.Heaviest - proof.Total});
+  return true;
+}
+
+// Puts first the sets the relaxation uses, most used first: where the bound is tight, a plan
+// is made of them.
+void FollowRelaxation(const Brancher& b, std::vector<Completion>* sets) {
+  std::map<std::vector<std::pair<uint16_t, uint16_t>>, double> used;
+  std::vector<double> x = ColumnValues(*b.Lp);
+  for (size_t k = 0; k < x.size(); ++k) {
+    if (x[k] <= 1e-6) continue;
+    std::vector<std::pair<uint16_t, uint16_t>> set;
+    for (auto [t, n] : b.Lp->Columns[k].Set.Takes) {
+      uint16_t items = std::min(n, b.Partial.Left.Types[t].Count);
+      if (items > 0) set.emplace_back(t, items);
+    }
+    double& value = used[set];
+    value = std::max(value, x[k]);
+  }
+  std::vector<double> value(sets->size(), 0.0);
+  for (size_t i = 0; i < sets->size(); ++i) {
+    auto it = used.find((*sets)[i].Set.Takes);
+    if (it != used.end()) value[i] = it->second;
+  }
+  std::vector<size_t> order(sets->size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&value](size_t i, size_t j) { return value[i] > value[j]; });
+  std::vector<Completion> sorted;
+  for (size_t i : order) sorted.push_back(std::move((*sets)[i]));
+  *sets = std::move(sorted);
+}
+
+Verdict Node(Brancher& b, uint32_t depth) {
+  if (b.Stopped) return Verdict::Stopped;
+  auto left = static_cast<uint32_t>(b.Target - b.Partial.Filled.size());
+  std::vector<ItemBin> tail;
+  uint64_t work = 0;
+  if (FirstFitTypes(b.Partial.Left, left, &tail, &work)) {
+    b.Plan = FinishPlan(b.Root, b.Partial, std::move(tail), b.Target);
+    if (!b.Plan.empty()) return Verdict::Found;
+  }
+  if (!Spend(&b.Budget, work)) b.Stopped = true;
+  if (b.Stopped) return Verdict::Stopped;
+  if (left == 0) return Verdict::Failed;
+  size_t slacks = b.Slacks.size();
+  if (depth <= RelaxedDepth && !Relax(b, left)) {
+    return b.Stopped ? Verdict::Stopped : Verdict::Failed;
+  }
+  bool first = false;
+  std::vector<Completion> sets = Completions(b, left, &first);
+  FollowRelaxation(b, &sets);
+  Verdict v = Verdict::Failed;
+  for (size_t i = 0; i < sets.size() && v == Verdict::Failed; ++i) {
+    sets[i].Short.resize(b.Slacks.size(), 0);
+    v = Branch(b, sets[i], first, depth);
+  }
+  b.Slacks.resize(slacks);
+  return v == Verdict::Failed && b.Stopped ? Verdict::Stopped : v;
+}
+
+}  // namespace
+
+BranchOutcome BranchForPlan(const Instance& instance, Master* master, uint32_t bound,
+                            uint32_t worse, uint64_t budget) {
+  BranchOutcome outcome;
+  outcome.Ran = true;
+  outcome.Bound = bound;
+  outcome.Limit = budget;
+  StepBudget steps{0, budget};
+  while (outcome.Bound < worse) {
+    Brancher b{instance, master, steps, outcome.Bound, StartPlan(instance), {}, {}, false, false};
+    Verdict v = Node(b, 0);
+    steps = b.Budget;
+    outcome.Steps = steps.Steps;
+    if (v == Verdict::Found) {
+      outcome.Plan = std::move(b.Plan);
+      outcome.Events.push_back(
+          {SearchEventKind::Plan, static_cast<uint16_t>(outcome.Plan.size()), outcome.Steps});
+      break;
+    }
+    if (v == Verdict::Stopped || b.Cut) {
+      outcome.End = v == Verdict::Stopped ? SearchEnd::Limit : SearchEnd::Cut;
+      break;
+    }
+    ++outcome.Bound;
+    outcome.Events.push_back(
+        {SearchEventKind::Bound, static_cast<uint16_t>(outcome.Bound), outcome.Steps});
+  }
+  SetDemands(master, instance);
+  return outcome;
+}

@@ -1,0 +1,73 @@
+#include "best/engine.h"
+
+#include <algorithm>
+
+#include "best/dive.h"
+#include "best/greedy.h"
+#include "best/master.h"
+#include "best/patterns.h"
+
+uint16_t FloppiesOf(const std::vector<ItemBin>& bins) {
+  return static_cast<uint16_t>(std::max<size_t>(1, bins.size()));
+}
+
+void OfferPlan(const Instance& instance, std::vector<ItemBin> bins, EngineResult* result) {
+  if (bins.empty()) bins.emplace_back();
+  bool better = result->Plan.empty() || bins.size() < result->Plan.size();
+  if (better && PlanHolds(instance, bins)) result->Plan = std::move(bins);
+}
+
+void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineResult* result) {
+  std::vector<ItemBin> bins;
+  uint64_t work = 0;
+  FirstFitTypes(instance, UINT32_MAX, &bins, &work);
+  bins = FinishPlan(instance, StartPlan(instance), std::move(bins), SIZE_MAX);
+  result->FirstFit = FloppiesOf(bins);
+  OfferPlan(instance, std::move(bins), result);
+  StepBudget slack{0, budget.SlackSteps};
+  for (bool largestFirst : {false, true}) {
+    StepBudget part = Share(slack, largestFirst ? StepsLeft(slack) : StepsLeft(slack) / 2);
+    MinimumSlack(instance, largestFirst, SlackStepsPerFloppy, &part, &bins);
+    Return(&slack, part);
+    if (result->MinimumSlack == 0 || bins.size() < result->MinimumSlack) {
+      result->MinimumSlack = FloppiesOf(bins);
+    }
+    OfferPlan(instance, std::move(bins), result);
+  }
+}
+
+void PlanByPatterns(const Instance& instance, const EngineBudget& budget, EngineResult* result) {
+  if (result->Plan.size() <= result->Bound) return;
+  Master master;
+  StartMaster(&master, instance);
+  for (size_t b = 0; b < result->Plan.size(); ++b) AddColumn(&master, result->Plan[b], b == 0);
+  StepBudget steps{0, budget.PatternSteps};
+  PatternWeights proof;
+  Generated g =
+      GeneratePatterns(instance, &master, FloppiesOf(result->Plan), false, false, &steps, &proof);
+  result->Patterns = true;
+  result->PatternBound = WeightBound(proof);
+  result->Bound = std::max(result->Bound, result->PatternBound);
+  if (g != Generated::Stopped && result->Plan.size() > result->Bound) {
+    std::vector<ItemBin> plan;
+    SetDemands(&master, instance);
+    if (DiveForPlan(instance, &master, result->Bound, DiveSettings{}, &steps, &plan)) {
+      result->Rounded = FloppiesOf(plan);
+      OfferPlan(instance, std::move(plan), result);
+    }
+  }
+  if (result->Plan.size() <= result->Bound) return;
+  result->Branching =
+      BranchForPlan(instance, &master, result->Bound, FloppiesOf(result->Plan), budget.BranchSteps);
+  result->Bound = std::max(result->Bound, result->Branching.Bound);
+  OfferPlan(instance, result->Branching.Plan, result);
+}
+
+EngineResult PlanInstance(const Instance& instance, uint32_t bound, const EngineBudget& budget) {
+  EngineResult result;
+  result.Bound = std::max(1u, bound);
+  PlanGreedily(instance, budget, &result);
+  PlanByPatterns(instance, budget, &result);
+  result.Bound = std::min<uint32_t>(result.Bound, FloppiesOf(result.Plan));
+  return result;
+}
