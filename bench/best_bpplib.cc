@@ -5,7 +5,8 @@
 // initial files, floppack's optimizer seeded from the instance's number. Prints one line per
 // instance and a table per class: proved optimal, at the optimum, worst gap, mean and max time.
 // Instances run in up to --jobs worker processes at once, each single-threaded.
-// Usage: best_bpplib [--jobs N] [--effort N] [--generated N] [--only SUBSTRING] BPPLIB_DIR
+// Usage: best_bpplib [--jobs N] [--effort N] [--generated N] [--only SUBSTRING]
+//                    [--pattern-steps N] [--branch-steps N] [--search-steps N] [BPPLIB_DIR]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,9 @@ std::vector<Benchmark> GeneratedInstances(int perClass) {
   return out;
 }
 
+// Budgets other than the defaults, for tuning: 0 keeps the default.
+uint64_t PatternSteps = 0, BranchSteps = 0, SearchSteps = 0;
+
 Outcome Plan(const Benchmark& in, uint32_t effort, uint32_t seed) {
   auto n = static_cast<uint16_t>(in.Weights.size());
   CountedArray* sizes = NewArray(WordKind, n);
@@ -139,7 +143,11 @@ Outcome Plan(const Benchmark& in, uint32_t effort, uint32_t seed) {
   SetProblem(&p, c, c, static_cast<uint16_t>((sum + c - 1) / c));
   SeedRandom(seed);
   auto begin = std::chrono::steady_clock::now();
-  BestResult r = PlanBest(p, sizes, EffortBudget(effort));
+  BestBudget budget = EffortBudget(effort);
+  if (PatternSteps > 0) budget.Engine.PatternSteps = PatternSteps;
+  if (BranchSteps > 0) budget.Engine.BranchSteps = BranchSteps;
+  if (SearchSteps > 0) budget.SearchSteps = SearchSteps;
+  BestResult r = PlanBest(p, sizes, budget);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   Outcome o{r.Floppies,  static_cast<int>(r.Bound),
             r.FirstFit,  r.MinimumSlack,
@@ -240,6 +248,12 @@ int main(int argc, char** argv) {
       effort = static_cast<uint32_t>(std::max(1, std::atoi(argv[++i])));
     } else if (a == "--generated" && i + 1 < argc) {
       generated = std::atoi(argv[++i]);
+    } else if (a == "--pattern-steps" && i + 1 < argc) {
+      PatternSteps = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--branch-steps" && i + 1 < argc) {
+      BranchSteps = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--search-steps" && i + 1 < argc) {
+      SearchSteps = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {

@@ -13,6 +13,8 @@ enum class Verdict : uint8_t { Found, Failed, Stopped };
 
 // The most sets kept for one floppy; a node with more cannot show that no plan exists.
 constexpr size_t MaxBranches = 20000;
+// Columns the master keeps per row, past those that keep it feasible.
+constexpr size_t KeptColumns = 3;
 // Nodes this deep and shallower solve the relaxation of their items for weights of their own.
 constexpr uint32_t RelaxedDepth = 1000;
 
@@ -36,9 +38,10 @@ struct Completion {
 struct Completer {
   const Instance& Left;
   const FloppyRoom& Room;
-  const std::vector<Slack>& Slacks;   // the last one prunes as the sets are built
-  const std::vector<int64_t>& Ahead;  // the heaviest weight under it within each cluster count
-  uint64_t MostFree;                  // clusters the floppy may leave free
+  const std::vector<Slack>& Slacks;     // the last one prunes as the sets are built
+  const std::vector<int64_t>& Ahead;    // the heaviest weight under it within each cluster count
+  const std::vector<uint16_t>& Active;  // the types with items left, in order
+  uint64_t MostFree;                    // clusters the floppy may leave free
   std::vector<uint16_t> Taken;
   std::vector<Completion>* Out;
   uint64_t Steps = 0;
@@ -48,12 +51,23 @@ struct Completer {
 
   const Slack& Primary() const { return Slacks.back(); }
 
-  // No item left outside the set fits beside it.
+  // The first position from `i` on whose type fits `free` clusters: sizes decrease.
+  size_t NextFitting(size_t i, uint64_t free) const {
+    auto it = std::partition_point(Active.begin() + static_cast<std::ptrdiff_t>(i), Active.end(),
+                                   [&](uint16_t t) { return Left.Types[t].Clusters > free; });
+    return static_cast<size_t>(it - Active.begin());
+  }
+
+  // No item left outside the set fits beside it; the smallest are looked at first, and where
+  // no root limit is known the first that fits its clusters decides.
   bool Maximal(uint64_t clusters, uint64_t entries) {
-    for (size_t u = 0; u < Taken.size(); ++u) {
+    uint64_t free = Room.Clusters - clusters;
+    for (size_t i = Active.size(); i-- > 0;) {
       ++Steps;
-      const ItemType& type = Left.Types[u];
-      if (type.Count > Taken[u] && Holds(Room, clusters + type.Clusters, entries + type.Entries)) {
+      const ItemType& type = Left.Types[Active[i]];
+      if (type.Clusters > free) break;
+      if (type.Count > Taken[Active[i]] &&
+          Holds(Room, clusters + type.Clusters, entries + type.Entries)) {
         return false;
       }
     }
@@ -65,8 +79,8 @@ struct Completer {
     Completion c{{}, {}, clusters};
     for (size_t j = 0; j + 1 < Slacks.size(); ++j) {
       int64_t w = &Room == &Left.First ? Slacks[j].Proof.Weights.First : 0;
-      for (size_t t = 0; t < Taken.size(); ++t) w += Taken[t] * Slacks[j].Proof.Weights.Type[t];
-      Steps += Taken.size();
+      for (uint16_t t : Active) w += Taken[t] * Slacks[j].Proof.Weights.Type[t];
+      Steps += Active.size();
       c.Short.push_back(Slacks[j].Proof.Heaviest - w);
       if (c.Short.back() > Slacks[j].Left) return;
     }
@@ -75,32 +89,35 @@ struct Completer {
       Capped = true;
       return;
     }
-    for (size_t t = 0; t < Taken.size(); ++t) {
-      if (Taken[t] > 0) c.Set.Takes.emplace_back(static_cast<uint16_t>(t), Taken[t]);
+    for (uint16_t t : Active) {
+      if (Taken[t] > 0) c.Set.Takes.emplace_back(t, Taken[t]);
     }
+    Steps += Active.size();
     Out->push_back(std::move(c));
   }
 
-  void Walk(size_t t, uint64_t clusters, uint64_t entries, int64_t weight) {
+  // Decides the items of Active[i] and on.
+  void Walk(size_t i, uint64_t clusters, uint64_t entries, int64_t weight) {
     if (++Steps >= Limit || Capped) return;
     const Slack& first = Primary();
-    if (first.Proof.Heaviest - (weight + Ahead[Room.Clusters - clusters]) > first.Left) return;
-    if (t == Taken.size()) {
+    uint64_t free = Room.Clusters - clusters;
+    if (first.Proof.Heaviest - (weight + Ahead[free]) > first.Left) return;
+    i = NextFitting(i, free);
+    if (i == Active.size()) {
       if (first.Proof.Heaviest - weight <= first.Left) Leaf(clusters, entries, weight);
       return;
     }
+    uint16_t t = Active[i];
     const ItemType& type = Left.Types[t];
     uint64_t most = type.Count - Taken[t];
-    if (type.Clusters > 0) {
-      most = std::min<uint64_t>(most, (Room.Clusters - clusters) / type.Clusters);
-    }
+    if (type.Clusters > 0) most = std::min<uint64_t>(most, free / type.Clusters);
     while (most > 0 &&
            !Holds(Room, clusters + most * type.Clusters, entries + most * type.Entries)) {
       --most;
     }
     for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Capped;) {
       Taken[t] = static_cast<uint16_t>(Taken[t] + k);
-      Walk(t + 1, clusters + k * type.Clusters, entries + k * type.Entries,
+      Walk(i + 1, clusters + k * type.Clusters, entries + k * type.Entries,
            weight + static_cast<int64_t>(k) * first.Proof.Weights.Type[t]);
       Taken[t] = static_cast<uint16_t>(Taken[t] - k);
     }
@@ -112,6 +129,7 @@ struct Brancher {
   Master* Lp;
   StepBudget Budget;
   uint32_t Target;
+  bool FewestFirst;  // branch on the item with the fewest sets, not the largest
   PartialPlan Partial;
   std::vector<Slack> Slacks;  // the root's first, then those of the nodes on the path
   std::vector<ItemBin> Plan;
@@ -130,7 +148,9 @@ uint64_t FreeClusters(const Brancher& b, uint32_t left) {
 // The sets that complete the floppy of one item of type `t` (of floppy 1 when t is SIZE_MAX),
 // at most `cap` of them: past it `capped` is set.
 std::vector<Completion> CompletionsOf(Brancher& b, uint32_t left, size_t t,
-                                      const std::vector<int64_t>& ahead, size_t cap, bool* capped) {
+                                      const std::vector<int64_t>& ahead,
+                                      const std::vector<uint16_t>& active, size_t cap,
+                                      bool* capped) {
   const Instance& items = b.Partial.Left;
   const FloppyRoom& room = t == SIZE_MAX ? items.First : items.Later;
   std::vector<Completion> out;
@@ -138,6 +158,7 @@ std::vector<Completion> CompletionsOf(Brancher& b, uint32_t left, size_t t,
               room,
               b.Slacks,
               ahead,
+              active,
               FreeClusters(b, left),
               std::vector<uint16_t>(items.Types.size(), 0),
               &out,
@@ -170,22 +191,32 @@ std::vector<Completion> Completions(Brancher& b, uint32_t left, bool* first) {
   std::vector<int64_t> ahead = HeaviestByClusters(
       items, b.Slacks.back().Proof.Weights, (*first ? items.First : items.Later).Clusters, &work);
   if (!Spend(&b.Budget, work)) b.Stopped = true;
+  std::vector<uint16_t> active;
+  for (size_t t = 0; t < items.Types.size(); ++t) {
+    if (items.Types[t].Count > 0) active.push_back(static_cast<uint16_t>(t));
+  }
   std::vector<Completion> best;
   bool capped = false;
   if (*first) {
-    best = CompletionsOf(b, left, SIZE_MAX, ahead, MaxBranches, &capped);
+    best = CompletionsOf(b, left, SIZE_MAX, ahead, active, MaxBranches, &capped);
   } else {
     // An item with no set shows the node impossible, one with a single set is forced; else the
-    // largest item's floppy.
-    size_t largest = SIZE_MAX;
+    // floppy of the largest item, or of the item with the fewest sets.
+    size_t largest = SIZE_MAX, fewest = SIZE_MAX;
     for (size_t t = 0; t < items.Types.size() && !b.Stopped; ++t) {
       if (items.Types[t].Count == 0) continue;
       if (largest == SIZE_MAX) largest = t;
-      std::vector<Completion> sets = CompletionsOf(b, left, t, ahead, 1, &capped);
+      size_t cap = !b.FewestFirst ? 1 : fewest == SIZE_MAX ? MaxBranches : fewest - 1;
+      std::vector<Completion> sets = CompletionsOf(b, left, t, ahead, active, cap, &capped);
       if (capped) continue;
-      return sets;
+      if (sets.size() <= 1 || b.FewestFirst) {
+        fewest = sets.size();
+        best = std::move(sets);
+        if (fewest <= 1) return best;
+      }
     }
-    best = CompletionsOf(b, left, largest, ahead, MaxBranches, &capped);
+    if (fewest == SIZE_MAX)
+      best = CompletionsOf(b, left, largest, ahead, active, MaxBranches, &capped);
   }
   std::stable_sort(best.begin(), best.end(), [](const Completion& x, const Completion& y) {
     return x.Short.back() != y.Short.back() ? x.Short.back() < y.Short.back()
@@ -263,6 +294,12 @@ Verdict Node(Brancher& b, uint32_t depth) {
   if (b.Stopped) return Verdict::Stopped;
   if (left == 0) return Verdict::Failed;
   size_t slacks = b.Slacks.size();
+  // Some item without a set under the weights proved above shows the node impossible before
+  // its own relaxation is solved.
+  if (depth > 0) {
+    bool first = false;
+    if (Completions(b, left, &first).empty()) return b.Stopped ? Verdict::Stopped : Verdict::Failed;
+  }
   if (depth <= RelaxedDepth && !Relax(b, left)) {
     return b.Stopped ? Verdict::Stopped : Verdict::Failed;
   }
@@ -280,32 +317,40 @@ Verdict Node(Brancher& b, uint32_t depth) {
 
 }  // namespace
 
-BranchOutcome BranchForPlan(const Instance& instance, Master* master, uint32_t bound,
-                            uint32_t worse, uint64_t budget) {
-  BranchOutcome outcome;
-  outcome.Ran = true;
-  outcome.Bound = bound;
-  outcome.Limit = budget;
+void BranchForPlan(const Instance& instance, Master* master, uint32_t worse, BranchOrder order,
+                   uint64_t budget, BranchOutcome* outcome) {
+  outcome->Ran = true;
+  outcome->Limit += budget;
   StepBudget steps{0, budget};
-  while (outcome.Bound < worse) {
-    Brancher b{instance, master, steps, outcome.Bound, StartPlan(instance), {}, {}, false, false};
+  bool fewest = order == BranchOrder::FewestFirst;
+  // The fewest-first way starts from a master of its own: what another way left in the master
+  // would steer its relaxations toward the same dead ends.
+  Master fresh;
+  if (fewest) StartMaster(&fresh, instance);
+  Master* lp = fewest ? &fresh : master;
+  PruneColumns(lp, KeptColumns * (instance.Types.size() + 1));
+  outcome->End = SearchEnd::Limit;
+  while (outcome->Bound < worse) {
+    Brancher b{instance, lp, steps, outcome->Bound, fewest, StartPlan(instance),
+               {},       {}, false, false};
     Verdict v = Node(b, 0);
+    outcome->Steps += b.Budget.Steps - steps.Steps;
     steps = b.Budget;
-    outcome.Steps = steps.Steps;
     if (v == Verdict::Found) {
-      outcome.Plan = std::move(b.Plan);
-      outcome.Events.push_back(
-          {SearchEventKind::Plan, static_cast<uint16_t>(outcome.Plan.size()), outcome.Steps});
+      outcome->Plan = std::move(b.Plan);
+      outcome->Events.push_back(
+          {SearchEventKind::Plan, static_cast<uint16_t>(outcome->Plan.size()), outcome->Steps});
+      outcome->End = SearchEnd::Proved;
       break;
     }
     if (v == Verdict::Stopped || b.Cut) {
-      outcome.End = v == Verdict::Stopped ? SearchEnd::Limit : SearchEnd::Cut;
+      outcome->End = b.Cut ? SearchEnd::Cut : SearchEnd::Limit;
       break;
     }
-    ++outcome.Bound;
-    outcome.Events.push_back(
-        {SearchEventKind::Bound, static_cast<uint16_t>(outcome.Bound), outcome.Steps});
+    ++outcome->Bound;
+    outcome->Events.push_back(
+        {SearchEventKind::Bound, static_cast<uint16_t>(outcome->Bound), outcome->Steps});
+    outcome->End = SearchEnd::Proved;
   }
   SetDemands(master, instance);
-  return outcome;
 }

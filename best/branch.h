@@ -19,7 +19,7 @@
 #include "best/steps.h"
 
 // The default budget of steps for the branching.
-inline constexpr uint64_t DefaultBranchSteps = 4000000000;
+inline constexpr uint64_t DefaultBranchSteps = 7500000000;
 
 struct BranchOutcome {
   bool Ran = false;
@@ -28,11 +28,16 @@ struct BranchOutcome {
   SearchEnd End = SearchEnd::Proved;  // Proved: the plan meets the bound; Limit, Cut: it ran out
   uint64_t Steps = 0;
   std::vector<SearchEvent> Events;  // bounds raised and plans found, in order
-  uint64_t Limit = 0;               // the budget it was given
+  uint64_t Limit = 0;               // the budgets it was given
 };
 
-// Starting from the proved `bound`, tries each target from it up while it shows each one
-// impossible, until a plan of the target is found or the target reaches `worse` (a plan of that
-// many is known). `master` was started for the instance's types.
-BranchOutcome BranchForPlan(const Instance& instance, Master* master, uint32_t bound,
-                            uint32_t worse, uint64_t budget);
+// The item whose floppy a node fills: the largest (after one with a single set), which finds
+// plans soonest, or the one with the fewest sets, which shows targets impossible soonest.
+enum class BranchOrder : uint8_t { LargestFirst, FewestFirst };
+
+// Goes on with `outcome` (its Bound proved, at least 1) for `budget` more steps: tries each
+// target from the bound up while it shows each one impossible, until a plan of the target is
+// found or the target reaches `worse` (a plan of that many is known). `master` was started for
+// the instance's types; the fewest-first way solves in a master of its own.
+void BranchForPlan(const Instance& instance, Master* master, uint32_t worse, BranchOrder order,
+                   uint64_t budget, BranchOutcome* outcome);

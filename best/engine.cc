@@ -36,6 +36,36 @@ void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineRe
   }
 }
 
+namespace {
+
+// Dives for a plan that meets the bound with `share` more steps of the relaxation's.
+void Dive(const Instance& instance, Master* master, uint64_t share, StepBudget* steps,
+          EngineResult* result) {
+  if (result->Plan.size() <= result->Bound) return;
+  StepBudget part = Share(*steps, share);
+  std::vector<ItemBin> plan;
+  SetDemands(master, instance);
+  if (DiveForPlan(instance, master, result->Bound, DiveSettings{}, &part, &plan)) {
+    result->Rounded = FloppiesOf(plan);
+    OfferPlan(instance, std::move(plan), result);
+  }
+  Return(steps, part);
+}
+
+// Branches with `share` of the branching's budget, the bound and plan taken from it.
+void Branch(const Instance& instance, Master* master, BranchOrder order, uint64_t share,
+            EngineResult* result) {
+  if (result->Plan.size() <= result->Bound) return;
+  result->Branching.Bound = std::max(result->Branching.Bound, result->Bound);
+  BranchForPlan(instance, master, FloppiesOf(result->Plan), order, share, &result->Branching);
+  result->Bound = std::max(result->Bound, result->Branching.Bound);
+  if (!result->Branching.Plan.empty()) OfferPlan(instance, result->Branching.Plan, result);
+}
+
+}  // namespace
+
+// The ways to a plan take turns, cheap ones first: a short dive and the branching that finds
+// plans soonest, then a long dive and the branching that proves soonest.
 void PlanByPatterns(const Instance& instance, const EngineBudget& budget, EngineResult* result) {
   if (result->Plan.size() <= result->Bound) return;
   Master master;
@@ -48,19 +78,11 @@ void PlanByPatterns(const Instance& instance, const EngineBudget& budget, Engine
   result->Patterns = true;
   result->PatternBound = WeightBound(proof);
   result->Bound = std::max(result->Bound, result->PatternBound);
-  if (g != Generated::Stopped && result->Plan.size() > result->Bound) {
-    std::vector<ItemBin> plan;
-    SetDemands(&master, instance);
-    if (DiveForPlan(instance, &master, result->Bound, DiveSettings{}, &steps, &plan)) {
-      result->Rounded = FloppiesOf(plan);
-      OfferPlan(instance, std::move(plan), result);
-    }
-  }
-  if (result->Plan.size() <= result->Bound) return;
-  result->Branching =
-      BranchForPlan(instance, &master, result->Bound, FloppiesOf(result->Plan), budget.BranchSteps);
-  result->Bound = std::max(result->Bound, result->Branching.Bound);
-  OfferPlan(instance, result->Branching.Plan, result);
+  bool solved = g != Generated::Stopped;
+  if (solved) Dive(instance, &master, StepsLeft(steps) / 6, &steps, result);
+  Branch(instance, &master, BranchOrder::LargestFirst, budget.BranchSteps * 3 / 8, result);
+  if (solved) Dive(instance, &master, StepsLeft(steps), &steps, result);
+  Branch(instance, &master, BranchOrder::FewestFirst, budget.BranchSteps * 5 / 8, result);
 }
 
 EngineResult PlanInstance(const Instance& instance, uint32_t bound, const EngineBudget& budget) {

@@ -15,7 +15,7 @@ inline constexpr uint64_t DefaultSlackSteps = 20000000;
 inline constexpr uint64_t SlackStepsPerFloppy = 200000;
 
 // The default budget of steps for the relaxation and its rounding.
-inline constexpr uint64_t DefaultPatternSteps = 1000000000;
+inline constexpr uint64_t DefaultPatternSteps = 4000000000;
 
 struct EngineBudget {
   uint64_t SlackSteps = DefaultSlackSteps;      // minimum bin slack, both variants

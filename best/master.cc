@@ -76,6 +76,41 @@ void StartMaster(Master* master, const Instance& instance) {
     if (most > 0) AddColumn(master, ItemBin{{{static_cast<uint16_t>(t), most}}}, false);
   }
   if (master->FirstRow) AddColumn(master, ItemBin{}, true);
+  master->Permanent = master->Columns.size();
+}
+
+void PruneColumns(Master* master, size_t most) {
+  size_t extra = master->Columns.size() - master->Permanent;
+  if (extra <= most) return;
+  Clp_Simplex* model = ModelOf(*master);
+  const double* cost = Clp_getReducedCost(model);
+  std::vector<std::pair<double, size_t>> out;  // (reduced cost, column), nonbasic only
+  for (size_t k = master->Permanent; k < master->Columns.size(); ++k) {
+    int column = static_cast<int>(master->Exchanges + k);
+    if (Clp_getColumnStatus(model, column) != 1) out.emplace_back(cost[column], k);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+    return x.first != y.first ? x.first > y.first : x.second > y.second;
+  });
+  out.resize(std::min(out.size(), extra - most));
+  std::vector<int> which;
+  std::vector<bool> drop(master->Columns.size(), false);
+  for (auto [c, k] : out) {
+    drop[k] = true;
+    which.push_back(static_cast<int>(master->Exchanges + k));
+  }
+  std::sort(which.begin(), which.end());
+  Clp_deleteColumns(model, static_cast<int>(which.size()), which.data());
+  std::vector<MasterColumn> kept;
+  for (size_t k = 0; k < master->Columns.size(); ++k) {
+    MasterColumn& c = master->Columns[k];
+    if (drop[k]) {
+      master->Known.erase({c.Set.Takes, c.First && master->FirstRow});
+    } else {
+      kept.push_back(std::move(c));
+    }
+  }
+  master->Columns = std::move(kept);
 }
 
 bool AddColumn(Master* master, const ItemBin& set, bool first) {

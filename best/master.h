@@ -31,6 +31,7 @@ struct Master {
   size_t Types = 0;       // rows 0..Types - 1; row Types is floppy 1's when FirstRow
   bool FirstRow = false;
   size_t Exchanges = 0;               // the model's first columns
+  size_t Permanent = 0;               // the first Columns, which keep every demand coverable
   std::vector<MasterColumn> Columns;  // the model's columns after them, in order
   std::set<std::pair<std::vector<std::pair<uint16_t, uint16_t>>, bool>> Known;  // their sets
 };
@@ -41,6 +42,10 @@ void StartMaster(Master* master, const Instance& instance);
 
 // Adds a column of cost 1 for `set`; false when the master has it already.
 bool AddColumn(Master* master, const ItemBin& set, bool first);
+
+// Keeps the master at `most` columns or fewer besides the permanent ones: drops those out of the
+// basis whose reduced cost is highest at the last solution, the latest first among equals.
+void PruneColumns(Master* master, size_t most);
 
 // Sets the items to cover to the instance's counts (a residual instance of the same types), and
 // floppy 1's row to 1 while it differs, else 0.

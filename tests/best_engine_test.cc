@@ -231,6 +231,22 @@ Instance OneShortItems() {
                  OpenRoom(24), OpenRoom(24));
 }
 
+// The branching shows 7 impossible, then finds a plan of 8.
+void ExpectProvedEight(const Instance& items, const BranchOutcome& b) {
+  EXPECT_TRUE(b.Ran);
+  ASSERT_EQ(b.Events.size(), 2u);
+  EXPECT_EQ(b.Events[0].Kind, SearchEventKind::Bound);
+  EXPECT_EQ(b.Events[0].Floppies, 8);
+  EXPECT_EQ(b.Events[1].Kind, SearchEventKind::Plan);
+  EXPECT_EQ(b.Events[1].Floppies, 8);
+  EXPECT_LE(b.Events[0].Steps, b.Events[1].Steps);
+  EXPECT_EQ(b.Bound, 8u);
+  EXPECT_EQ(b.End, SearchEnd::Proved);
+  EXPECT_TRUE(PlanHolds(items, b.Plan));
+  EXPECT_EQ(b.Plan.size(), 8u);
+  EXPECT_LE(b.Steps, b.Limit);
+}
+
 TEST(BestEngine, BranchingProvesWhereTheRelaxationFallsShort) {
   Instance items = OneShortItems();
   ASSERT_EQ(TryEveryPlan(items), 8u);
@@ -243,22 +259,22 @@ TEST(BestEngine, BranchingProvesWhereTheRelaxationFallsShort) {
   // The rounding cannot meet 7.
   std::vector<ItemBin> plan;
   EXPECT_FALSE(DiveForPlan(items, &master, 7, DiveSettings{}, &steps, &plan));
-  BranchOutcome b = BranchForPlan(items, &master, 7, 9, 100000000);
-  ASSERT_EQ(b.Events.size(), 2u);
-  EXPECT_EQ(b.Events[0].Kind, SearchEventKind::Bound);
-  EXPECT_EQ(b.Events[0].Floppies, 8);
-  EXPECT_EQ(b.Events[1].Kind, SearchEventKind::Plan);
-  EXPECT_EQ(b.Events[1].Floppies, 8);
-  EXPECT_EQ(b.Bound, 8u);
-  EXPECT_EQ(b.End, SearchEnd::Proved);
-  EXPECT_TRUE(PlanHolds(items, b.Plan));
-  EXPECT_EQ(b.Plan.size(), 8u);
-  EXPECT_LE(b.Steps, b.Limit);
+  for (BranchOrder order : {BranchOrder::LargestFirst, BranchOrder::FewestFirst}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    BranchOutcome b;
+    b.Bound = 7;
+    BranchForPlan(items, &master, 9, order, 100000000, &b);
+    ExpectProvedEight(items, b);
+  }
   // Without steps it proves nothing and says so.
-  BranchOutcome none = BranchForPlan(items, &master, 7, 9, 0);
+  BranchOutcome none;
+  none.Bound = 7;
+  BranchForPlan(items, &master, 9, BranchOrder::LargestFirst, 0, &none);
+  EXPECT_TRUE(none.Ran);
   EXPECT_EQ(none.End, SearchEnd::Limit);
   EXPECT_EQ(none.Bound, 7u);
   EXPECT_TRUE(none.Plan.empty());
+  EXPECT_EQ(none.Limit, 0u);
 }
 
 // 250 sizes of 20 to 100 on 150 from seeds where neither greedy plan meets the bound.
