@@ -96,8 +96,13 @@ std::vector<Benchmark> GeneratedInstances(int perClass) {
       {"uniform 100..700 / 2000, 200", 2000, 100, 700, 200, false},
       {"uniform 15..45 / 100, 400", 100, 15, 45, 400, false},
       {"uniform 200..350 / 1000, 180", 1000, 200, 350, 180, false},
+      {"uniform 160..250 / 1000, 500", 1000, 160, 250, 500, false},
+      {"uniform 250..500 / 1000, 300", 1000, 250, 500, 300, false},
+      {"uniform 1..750 / 1000, 200", 1000, 1, 750, 200, false},
+      {"uniform 2000..3400 / 10000, 250", 10000, 2000, 3400, 250, false},
       {"triplets / 2000, 150", 2000, 0, 0, 150, true},
       {"triplets / 30000, 300", 30000, 0, 0, 300, true},
+      {"triplets / 1000, 501", 1000, 0, 0, 501, true},
   };
   std::vector<Benchmark> out;
   uint64_t seed = 1;

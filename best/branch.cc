@@ -13,8 +13,8 @@ enum class Verdict : uint8_t { Found, Failed, Stopped };
 
 // The most sets kept for one floppy; a node with more cannot show that no plan exists.
 constexpr size_t MaxBranches = 20000;
-// Columns the master keeps per row, past those that keep it feasible.
-constexpr size_t KeptColumns = 3;
+// The weights checked at every set besides the root's: those of the last nodes of the path.
+constexpr size_t CheckedSlacks = 4;
 // Nodes this deep and shallower solve the relaxation of their items for weights of their own.
 constexpr uint32_t RelaxedDepth = 1000;
 
@@ -76,23 +76,27 @@ struct Completer {
 
   void Leaf(uint64_t clusters, uint64_t entries, int64_t weight) {
     if (Room.Clusters - clusters > MostFree || !Maximal(clusters, entries)) return;
-    Completion c{{}, {}, clusters};
-    for (size_t j = 0; j + 1 < Slacks.size(); ++j) {
-      int64_t w = &Room == &Left.First ? Slacks[j].Proof.Weights.First : 0;
-      for (uint16_t t : Active) w += Taken[t] * Slacks[j].Proof.Weights.Type[t];
-      Steps += Active.size();
-      c.Short.push_back(Slacks[j].Proof.Heaviest - w);
-      if (c.Short.back() > Slacks[j].Left) return;
-    }
-    c.Short.push_back(Primary().Proof.Heaviest - weight);
-    if (Out->size() == Cap) {
-      Capped = true;
-      return;
-    }
+    Completion c{{}, std::vector<int64_t>(Slacks.size(), 0), clusters};
     for (uint16_t t : Active) {
       if (Taken[t] > 0) c.Set.Takes.emplace_back(t, Taken[t]);
     }
     Steps += Active.size();
+    // The root's weights and those of the last few nodes: those of the nodes between weigh
+    // little beside them, and every one checked costs a sum at every set.
+    for (size_t j = 0; j + 1 < Slacks.size(); ++j) {
+      if (j > 0 && j + CheckedSlacks < Slacks.size()) continue;
+      const PatternWeights& p = Slacks[j].Proof;
+      int64_t w = &Room == &Left.First ? p.Weights.First : 0;
+      for (auto [t, n] : c.Set.Takes) w += n * p.Weights.Type[t];
+      Steps += c.Set.Takes.size();
+      c.Short[j] = p.Heaviest - w;
+      if (c.Short[j] > Slacks[j].Left) return;
+    }
+    c.Short.back() = Primary().Proof.Heaviest - weight;
+    if (Out->size() == Cap) {
+      Capped = true;
+      return;
+    }
     Out->push_back(std::move(c));
   }
 
@@ -308,7 +312,6 @@ Verdict Node(Brancher& b, uint32_t depth) {
   FollowRelaxation(b, &sets);
   Verdict v = Verdict::Failed;
   for (size_t i = 0; i < sets.size() && v == Verdict::Failed; ++i) {
-    sets[i].Short.resize(b.Slacks.size(), 0);
     v = Branch(b, sets[i], first, depth);
   }
   b.Slacks.resize(slacks);
@@ -328,7 +331,6 @@ void BranchForPlan(const Instance& instance, Master* master, uint32_t worse, Bra
   Master fresh;
   if (fewest) StartMaster(&fresh, instance);
   Master* lp = fewest ? &fresh : master;
-  PruneColumns(lp, KeptColumns * (instance.Types.size() + 1));
   outcome->End = SearchEnd::Limit;
   while (outcome->Bound < worse) {
     Brancher b{instance, lp, steps, outcome->Bound, fewest, StartPlan(instance),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "best/branch.h"
 #include "best/greedy.h"
 #include "best/patterns.h"
 
@@ -66,6 +67,19 @@ bool Branch(Diver& d, size_t c, double value, uint32_t discrepancies, uint32_t d
   return found;
 }
 
+// The branching on the items left, for the floppies left; true when it found their plan.
+bool FinishExactly(Diver& d, uint32_t left) {
+  BranchOutcome outcome;
+  outcome.Bound = left;
+  StepBudget part = Share(*d.Budget, d.Settings.ExactSteps);
+  BranchForPlan(d.Partial.Left, d.Lp, left + 1, BranchOrder::LargestFirst, StepsLeft(part),
+                &outcome);
+  Spend(d.Budget, outcome.Steps);
+  if (outcome.Plan.empty()) return false;
+  d.Plan = FinishPlan(d.Root, d.Partial, std::move(outcome.Plan), d.Target);
+  return !d.Plan.empty();
+}
+
 bool Node(Diver& d, uint32_t discrepancies, uint32_t depth) {
   if (d.Stopped) return false;
   auto left = static_cast<uint32_t>(d.Target - d.Partial.Filled.size());
@@ -80,6 +94,7 @@ bool Node(Diver& d, uint32_t discrepancies, uint32_t depth) {
     d.Plan = FinishPlan(d.Root, d.Partial, std::move(tail), d.Target);
     if (!d.Plan.empty()) return true;
   }
+  if (left <= d.Settings.ExactBelow) return FinishExactly(d, left);
   std::vector<double> x = ColumnValues(*d.Lp);
   std::vector<size_t> candidates = Candidates(d);
   size_t tries = discrepancies > 0 && depth < d.Settings.Depth ? 1 + discrepancies : 1;
@@ -105,11 +120,13 @@ bool Node(Diver& d, uint32_t discrepancies, uint32_t depth) {
 bool DiveForPlan(const Instance& instance, Master* master, uint32_t target,
                  const DiveSettings& settings, StepBudget* budget, std::vector<ItemBin>* plan) {
   Diver d{instance, master, target, settings, budget, StartPlan(instance), {}, {}, false};
+  UseExchanges(master, false);
   PatternWeights proof;
   Generated g = GeneratePatterns(instance, master, target + 1, false, true, budget, &proof);
   bool found =
       g != Generated::Stopped && g != Generated::Enough && Node(d, settings.Discrepancies, 0);
   SetDemands(master, instance);
+  UseExchanges(master, true);
   if (found) *plan = std::move(d.Plan);
   return found;
 }

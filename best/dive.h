@@ -3,7 +3,9 @@
 // left, and go on until every item is on a floppy or the bound of what is left shows that the
 // target cannot be met. At the first levels the next patterns in line are tried too (limited
 // discrepancy), each after the ones before it are ruled out on that path. At every node first
-// fit decreasing tries to finish the plan at once. The plans are made of whole sets of the
+// fit decreasing tries to finish the plan at once, and where few floppies are left the branching
+// (best/branch.h) finishes it exactly or shows that it cannot be. The plans are made of whole sets
+// of the
 // instance's rooms, item by item, so no floating-point value can make one wrong.
 #pragma once
 
@@ -15,8 +17,10 @@
 #include "best/steps.h"
 
 struct DiveSettings {
-  uint32_t Discrepancies = 3;   // patterns taken other than the first in line, on one path
-  uint32_t Depth = UINT32_MAX;  // the levels where they may be taken
+  uint32_t Discrepancies = 3;       // patterns taken other than the first in line, on one path
+  uint32_t Depth = UINT32_MAX;      // the levels where they may be taken
+  uint32_t ExactBelow = 20;         // floppies left at which the branching finishes the dive
+  uint64_t ExactSteps = 100000000;  // the most steps it takes there
 };
 
 // Looks for a plan of at most `target` floppies; on success sets `plan` (PlanHolds for the

@@ -38,14 +38,18 @@ void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineRe
 
 namespace {
 
-// Dives for a plan that meets the bound with `share` more steps of the relaxation's.
-void Dive(const Instance& instance, Master* master, uint64_t share, StepBudget* steps,
-          EngineResult* result) {
-  if (result->Plan.size() <= result->Bound) return;
+// Columns the master keeps per row for a branching, past those that keep it feasible.
+constexpr size_t KeptColumns = 3;
+
+// Dives for a plan of the bound and `over` more floppies with `share` more steps of the
+// relaxation's.
+void Dive(const Instance& instance, Master* master, uint32_t over, uint64_t share,
+          StepBudget* steps, EngineResult* result) {
+  if (result->Plan.size() <= result->Bound + over) return;
   StepBudget part = Share(*steps, share);
   std::vector<ItemBin> plan;
   SetDemands(master, instance);
-  if (DiveForPlan(instance, master, result->Bound, DiveSettings{}, &part, &plan)) {
+  if (DiveForPlan(instance, master, result->Bound + over, DiveSettings{}, &part, &plan)) {
     result->Rounded = FloppiesOf(plan);
     OfferPlan(instance, std::move(plan), result);
   }
@@ -57,6 +61,7 @@ void Branch(const Instance& instance, Master* master, BranchOrder order, uint64_
             EngineResult* result) {
   if (result->Plan.size() <= result->Bound) return;
   result->Branching.Bound = std::max(result->Branching.Bound, result->Bound);
+  PruneColumns(master, KeptColumns * (instance.Types.size() + 1));
   BranchForPlan(instance, master, FloppiesOf(result->Plan), order, share, &result->Branching);
   result->Bound = std::max(result->Bound, result->Branching.Bound);
   if (!result->Branching.Plan.empty()) OfferPlan(instance, result->Branching.Plan, result);
@@ -64,8 +69,9 @@ void Branch(const Instance& instance, Master* master, BranchOrder order, uint64_
 
 }  // namespace
 
-// The ways to a plan take turns, cheap ones first: a short dive and the branching that finds
-// plans soonest, then a long dive and the branching that proves soonest.
+// The ways to a plan take turns, cheap ones first: a short dive, for the bound and for one floppy
+// more, and the branching that finds plans soonest, then a long dive and the branching that
+// proves soonest.
 void PlanByPatterns(const Instance& instance, const EngineBudget& budget, EngineResult* result) {
   if (result->Plan.size() <= result->Bound) return;
   Master master;
@@ -79,9 +85,14 @@ void PlanByPatterns(const Instance& instance, const EngineBudget& budget, Engine
   result->PatternBound = WeightBound(proof);
   result->Bound = std::max(result->Bound, result->PatternBound);
   bool solved = g != Generated::Stopped;
-  if (solved) Dive(instance, &master, StepsLeft(steps) / 6, &steps, result);
+  if (solved) {
+    Dive(instance, &master, 0, StepsLeft(steps) / 6, &steps, result);
+    // Where the bound is out of reach of a short dive, one floppy more seldom is: a plan that
+    // close is worth having whatever follows.
+    Dive(instance, &master, 1, StepsLeft(steps) / 10, &steps, result);
+  }
   Branch(instance, &master, BranchOrder::LargestFirst, budget.BranchSteps * 3 / 8, result);
-  if (solved) Dive(instance, &master, StepsLeft(steps), &steps, result);
+  if (solved) Dive(instance, &master, 0, StepsLeft(steps), &steps, result);
   Branch(instance, &master, BranchOrder::FewestFirst, budget.BranchSteps * 5 / 8, result);
 }
 

@@ -79,6 +79,16 @@ void StartMaster(Master* master, const Instance& instance) {
   master->Permanent = master->Columns.size();
 }
 
+void UseExchanges(Master* master, bool use) {
+  if (master->Exchanges == 0) return;
+  std::vector<double> upper(
+      Clp_getColUpper(ModelOf(*master)),
+      Clp_getColUpper(ModelOf(*master)) + Clp_numberColumns(ModelOf(*master)));
+  std::fill(upper.begin(), upper.begin() + static_cast<std::ptrdiff_t>(master->Exchanges),
+            use ? DBL_MAX : 0.0);
+  Clp_chgColumnUpper(ModelOf(*master), upper.data());
+}
+
 void PruneColumns(Master* master, size_t most) {
   size_t extra = master->Columns.size() - master->Permanent;
   if (extra <= most) return;

@@ -43,6 +43,10 @@ void StartMaster(Master* master, const Instance& instance);
 // Adds a column of cost 1 for `set`; false when the master has it already.
 bool AddColumn(Master* master, const ItemBin& set, bool first);
 
+// Lets the exchange columns be used or holds them at 0. Without them the master's solution takes
+// each pattern for what it holds, as a plan made from it must.
+void UseExchanges(Master* master, bool use);
+
 // Keeps the master at `most` columns or fewer besides the permanent ones: drops those out of the
 // basis whose reduced cost is highest at the last solution, the latest first among equals.
 void PruneColumns(Master* master, size_t most);
