@@ -13,6 +13,9 @@ enum class Verdict : uint8_t { Found, Failed, Stopped };
 
 // The most sets kept for one floppy; a node with more cannot show that no plan exists.
 constexpr size_t MaxBranches = 20000;
+// Items with more sets than this are not counted out for the fewest-first choice: counting
+// every item's sets in full would cost more than the branching saves.
+constexpr size_t FewestCounted = 64;
 // The weights checked at every set besides the root's: those of the last nodes of the path.
 constexpr size_t CheckedSlacks = 4;
 // Nodes this deep and shallower solve the relaxation of their items for weights of their own.
@@ -46,7 +49,9 @@ struct Completer {
   std::vector<Completion>* Out;
   uint64_t Steps = 0;
   uint64_t Limit;
-  size_t Cap;  // the most sets wanted
+  size_t Cap;                   // the most sets wanted
+  size_t Required = SIZE_MAX;   // the type of the item whose floppy this is
+  std::vector<size_t> Members;  // the Active positions of the types in the set, increasing
   bool Capped = false;
 
   const Slack& Primary() const { return Slacks.back(); }
@@ -74,13 +79,36 @@ struct Completer {
     return true;
   }
 
-  void Leaf(uint64_t clusters, uint64_t entries, int64_t weight) {
-    if (Room.Clusters - clusters > MostFree || !Maximal(clusters, entries)) return;
-    Completion c{{}, std::vector<int64_t>(Slacks.size(), 0), clusters};
-    for (uint16_t t : Active) {
-      if (Taken[t] > 0) c.Set.Takes.emplace_back(t, Taken[t]);
+  // Some item left outside, at least as large in clusters and in entries as one in the set (not
+  // the item whose floppy this is), could take its place with the set still fitting: in any
+  // plan the two can change floppies, so the set with the larger item does as well.
+  bool Dominated(uint64_t clusters, uint64_t entries) {
+    for (size_t a : Members) {
+      uint16_t k = Active[a];
+      if (Taken[k] <= (k == Required ? 1 : 0)) continue;
+      const ItemType& small = Left.Types[k];
+      for (size_t b = a; b-- > 0;) {  // larger in clusters, or as large and larger in entries
+        ++Steps;
+        uint16_t j = Active[b];
+        const ItemType& large = Left.Types[j];
+        uint64_t c = clusters - small.Clusters + large.Clusters;
+        if (c > Room.Clusters) break;
+        if (large.Entries < small.Entries || large.Count <= Taken[j]) continue;
+        if (Holds(Room, c, entries - small.Entries + large.Entries)) return true;
+      }
     }
-    Steps += Active.size();
+    return false;
+  }
+
+  void Leaf(uint64_t clusters, uint64_t entries, int64_t weight) {
+    Steps += 8;
+    if (Room.Clusters - clusters > MostFree || !Maximal(clusters, entries) ||
+        Dominated(clusters, entries)) {
+      return;
+    }
+    Completion c{{}, std::vector<int64_t>(Slacks.size(), 0), clusters};
+    for (size_t a : Members) c.Set.Takes.emplace_back(Active[a], Taken[Active[a]]);
+    Steps += Members.size();
     // The root's weights and those of the last few nodes: those of the nodes between weigh
     // little beside them, and every one checked costs a sum at every set.
     for (size_t j = 0; j + 1 < Slacks.size(); ++j) {
@@ -119,11 +147,14 @@ struct Completer {
            !Holds(Room, clusters + most * type.Clusters, entries + most * type.Entries)) {
       --most;
     }
+    bool member = Taken[t] > 0;  // the required item's type
     for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Capped;) {
+      if (!member && k > 0) Members.push_back(i);
       Taken[t] = static_cast<uint16_t>(Taken[t] + k);
       Walk(i + 1, clusters + k * type.Clusters, entries + k * type.Entries,
            weight + static_cast<int64_t>(k) * first.Proof.Weights.Type[t]);
       Taken[t] = static_cast<uint16_t>(Taken[t] - k);
+      if (!member && k > 0) Members.pop_back();
     }
   }
 };
@@ -172,8 +203,11 @@ std::vector<Completion> CompletionsOf(Brancher& b, uint32_t left, size_t t,
   const TypeWeights& w = c.Primary().Proof.Weights;
   uint64_t clusters = 0, entries = 0;
   int64_t weight = t == SIZE_MAX ? w.First : 0;
+  c.Required = t;
   if (t != SIZE_MAX) {
     c.Taken[t] = 1;
+    c.Members.push_back(static_cast<size_t>(
+        std::lower_bound(active.begin(), active.end(), static_cast<uint16_t>(t)) - active.begin()));
     clusters = items.Types[t].Clusters;
     entries = items.Types[t].Entries;
     weight = w.Type[t];
@@ -210,7 +244,7 @@ std::vector<Completion> Completions(Brancher& b, uint32_t left, bool* first) {
     for (size_t t = 0; t < items.Types.size() && !b.Stopped; ++t) {
       if (items.Types[t].Count == 0) continue;
       if (largest == SIZE_MAX) largest = t;
-      size_t cap = !b.FewestFirst ? 1 : fewest == SIZE_MAX ? MaxBranches : fewest - 1;
+      size_t cap = !b.FewestFirst ? 1 : fewest == SIZE_MAX ? FewestCounted : fewest - 1;
       std::vector<Completion> sets = CompletionsOf(b, left, t, ahead, active, cap, &capped);
       if (capped) continue;
       if (sets.size() <= 1 || b.FewestFirst) {
