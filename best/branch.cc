@@ -49,9 +49,9 @@ struct Completer {
   std::vector<Completion>* Out;
   uint64_t Steps = 0;
   uint64_t Limit;
-  size_t Cap;                   // the most sets wanted
-  size_t Required = SIZE_MAX;   // the type of the item whose floppy this is
-  std::vector<size_t> Members;  // the Active positions of the types in the set, increasing
+  size_t Cap;                        // the most sets wanted
+  size_t Required = SIZE_MAX;        // the type of the item whose floppy this is
+  std::vector<size_t> Members = {};  // the Active positions of the types in the set, increasing
   bool Capped = false;
 
   const Slack& Primary() const { return Slacks.back(); }
