@@ -100,6 +100,7 @@ std::vector<Benchmark> GeneratedInstances(int perClass) {
       {"uniform 250..500 / 1000, 300", 1000, 250, 500, 300, false},
       {"uniform 1..750 / 1000, 200", 1000, 1, 750, 200, false},
       {"uniform 2000..3400 / 10000, 250", 10000, 2000, 3400, 250, false},
+      {"uniform 700..1100 / 2847, 500", 2847, 700, 1100, 500, false},
       {"triplets / 2000, 150", 2000, 0, 0, 150, true},
       {"triplets / 30000, 300", 30000, 0, 0, 300, true},
       {"triplets / 1000, 501", 1000, 0, 0, 501, true},
