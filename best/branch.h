@@ -1,13 +1,16 @@
 // Branch and price where the relaxation's bound rounded up is not enough: it decides whether a
 // plan of a target number of floppies exists. A node is a set of floppies filled so far; its
 // bound is the relaxation of the items left, solved by column generation and proved in integers
-// as at the root (best/patterns.h). It branches on the floppy of the largest item left (floppy 1
-// first while it differs): one branch for each set of items left that completes that floppy and
-// leaves no other item left room beside it. A branch is skipped at once where the node's proof
-// shows it cannot be: the weights of the items left that the set does not take, over the
-// heaviest floppy, need more floppies than the target leaves. Every plan puts the largest item
-// somewhere, and its floppy can always take more items until none fits, so a target for which
-// every branch fails has no plan; the bound then rises by one, proved.
+// as at the root (best/patterns.h). It branches on the floppy of one item left (floppy 1 first
+// while it differs): one branch for each set of items left that completes that floppy, leaves no
+// other item left room beside it, and holds no item that an item left outside, at least as large
+// in clusters and entries, could replace. A set is tried only where every proof on the path (the
+// root's and the last nodes') allows it: the target's floppies could weigh the heaviest floppy
+// each, so together they may fall short of it by the floppies' total less the items' weight, and
+// no more. Every plan puts the item somewhere, its floppy can take items until none fits and
+// trade a small item for a larger one left outside, and every plan of the target keeps to the
+// proofs: so a target for which every branch fails has no plan, and the bound rises by one,
+// proved.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,19 @@
 
 #include <algorithm>
 
-#include "best/dive.h"
 #include "best/greedy.h"
 #include "best/master.h"
 #include "best/patterns.h"
+
+EngineBudget EngineEffort(uint32_t effort) {
+  EngineBudget b;
+  b.SlackSteps *= effort;
+  b.SlackPerFloppy *= effort;
+  b.PatternSteps *= effort;
+  b.Dive.ExactSteps *= effort;
+  b.BranchSteps *= effort;
+  return b;
+}
 
 uint16_t FloppiesOf(const std::vector<ItemBin>& bins) {
   return static_cast<uint16_t>(std::max<size_t>(1, bins.size()));
@@ -27,7 +36,7 @@ void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineRe
   StepBudget slack{0, budget.SlackSteps};
   for (bool largestFirst : {false, true}) {
     StepBudget part = Share(slack, largestFirst ? StepsLeft(slack) : StepsLeft(slack) / 2);
-    MinimumSlack(instance, largestFirst, SlackStepsPerFloppy, &part, &bins);
+    MinimumSlack(instance, largestFirst, budget.SlackPerFloppy, &part, &bins);
     Return(&slack, part);
     if (result->MinimumSlack == 0 || bins.size() < result->MinimumSlack) {
       result->MinimumSlack = FloppiesOf(bins);
@@ -43,13 +52,13 @@ constexpr size_t KeptColumns = 3;
 
 // Dives for a plan of the bound and `over` more floppies with `share` more steps of the
 // relaxation's.
-void Dive(const Instance& instance, Master* master, uint32_t over, uint64_t share,
-          StepBudget* steps, EngineResult* result) {
+void Dive(const Instance& instance, Master* master, const DiveSettings& settings, uint32_t over,
+          uint64_t share, StepBudget* steps, EngineResult* result) {
   if (result->Plan.size() <= result->Bound + over) return;
   StepBudget part = Share(*steps, share);
   std::vector<ItemBin> plan;
   SetDemands(master, instance);
-  if (DiveForPlan(instance, master, result->Bound + over, DiveSettings{}, &part, &plan)) {
+  if (DiveForPlan(instance, master, result->Bound + over, settings, &part, &plan)) {
     result->Rounded = FloppiesOf(plan);
     OfferPlan(instance, std::move(plan), result);
   }
@@ -86,13 +95,13 @@ void PlanByPatterns(const Instance& instance, const EngineBudget& budget, Engine
   result->Bound = std::max(result->Bound, result->PatternBound);
   bool solved = g != Generated::Stopped;
   if (solved) {
-    Dive(instance, &master, 0, StepsLeft(steps) / 6, &steps, result);
+    Dive(instance, &master, budget.Dive, 0, StepsLeft(steps) / 6, &steps, result);
     // Where the bound is out of reach of a short dive, one floppy more seldom is: a plan that
     // close is worth having whatever follows.
-    Dive(instance, &master, 1, StepsLeft(steps) / 10, &steps, result);
+    Dive(instance, &master, budget.Dive, 1, StepsLeft(steps) / 10, &steps, result);
   }
   Branch(instance, &master, BranchOrder::LargestFirst, budget.BranchSteps * 3 / 8, result);
-  if (solved) Dive(instance, &master, 0, StepsLeft(steps), &steps, result);
+  if (solved) Dive(instance, &master, budget.Dive, 0, StepsLeft(steps), &steps, result);
   Branch(instance, &master, BranchOrder::FewestFirst, budget.BranchSteps * 5 / 8, result);
 }
 

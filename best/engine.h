@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "best/branch.h"
+#include "best/dive.h"
 #include "best/instance.h"
 
 // The default budget of minimum bin slack, and the most steps it spends on one floppy.
@@ -18,10 +19,15 @@ inline constexpr uint64_t SlackStepsPerFloppy = 200000;
 inline constexpr uint64_t DefaultPatternSteps = 4000000000;
 
 struct EngineBudget {
-  uint64_t SlackSteps = DefaultSlackSteps;      // minimum bin slack, both variants
-  uint64_t PatternSteps = DefaultPatternSteps;  // the pattern relaxation and its rounding
-  uint64_t BranchSteps = DefaultBranchSteps;    // the branching
+  uint64_t SlackSteps = DefaultSlackSteps;        // minimum bin slack, both variants
+  uint64_t SlackPerFloppy = SlackStepsPerFloppy;  // of those, the most for one floppy
+  uint64_t PatternSteps = DefaultPatternSteps;    // the pattern relaxation and its rounding
+  DiveSettings Dive;                              // how the rounding dives
+  uint64_t BranchSteps = DefaultBranchSteps;      // the branching
 };
+
+// The default budgets, each `effort` times over.
+EngineBudget EngineEffort(uint32_t effort);
 
 struct EngineResult {
   std::vector<ItemBin> Plan;  // the best plan found; PlanHolds for the instance

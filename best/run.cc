@@ -98,9 +98,7 @@ void WriteBranchLines(TextFile* log, const BranchOutcome& branching) {
 
 BestBudget EffortBudget(uint32_t effort) {
   BestBudget b;
-  b.Engine.SlackSteps *= effort;
-  b.Engine.PatternSteps *= effort;
-  b.Engine.BranchSteps *= effort;
+  b.Engine = EngineEffort(effort);
   b.SearchSteps *= effort;
   return b;
 }
