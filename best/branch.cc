@@ -1,6 +1,7 @@
 #include "best/branch.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "best/greedy.h"
@@ -16,8 +17,6 @@ constexpr size_t MaxBranches = 20000;
 // Items with more sets than this are not counted out for the fewest-first choice: counting
 // every item's sets in full would cost more than the branching saves.
 constexpr size_t FewestCounted = 64;
-// The weights checked at every set besides the root's: those of the last nodes of the path.
-constexpr size_t CheckedSlacks = 4;
 // Nodes this deep and shallower solve the relaxation of their items for weights of their own.
 constexpr uint32_t RelaxedDepth = 1000;
 
@@ -29,9 +28,19 @@ struct Slack {
   int64_t Left;
 };
 
+// The weights checked at every set besides the root's: those of the last nodes of the path.
+// Those of the nodes between weigh little beside them, and every one checked costs a sum at
+// every set.
+constexpr size_t CheckedSlacks = 4;
+
+// How many of `n` slacks on the path are checked, and which one the s-th of them is: the root's,
+// then the last ones, the node's own last.
+size_t CheckedSlackCount(size_t n) { return std::min(n, CheckedSlacks + 1); }
+size_t CheckedSlack(size_t s, size_t n) { return s == 0 ? 0 : n - CheckedSlackCount(n) + s; }
+
 struct Completion {
   ItemBin Set;
-  std::vector<int64_t> Short;  // Heaviest - weight, under each Slack
+  std::array<int64_t, CheckedSlacks + 1> Short;  // Heaviest - weight, under each checked slack
   uint64_t Clusters;
 };
 
@@ -58,6 +67,7 @@ struct Completer {
 
   // The first position from `i` on whose type fits `free` clusters: sizes decrease.
   size_t NextFitting(size_t i, uint64_t free) const {
+    if (i == Active.size() || Left.Types[Active[i]].Clusters <= free) return i;
     auto it = std::partition_point(Active.begin() + static_cast<std::ptrdiff_t>(i), Active.end(),
                                    [&](uint16_t t) { return Left.Types[t].Clusters > free; });
     return static_cast<size_t>(it - Active.begin());
@@ -106,21 +116,20 @@ struct Completer {
         Dominated(clusters, entries)) {
       return;
     }
-    Completion c{{}, std::vector<int64_t>(Slacks.size(), 0), clusters};
+    Completion c{{}, {}, clusters};
     for (size_t a : Members) c.Set.Takes.emplace_back(Active[a], Taken[Active[a]]);
     Steps += Members.size();
-    // The root's weights and those of the last few nodes: those of the nodes between weigh
-    // little beside them, and every one checked costs a sum at every set.
-    for (size_t j = 0; j + 1 < Slacks.size(); ++j) {
-      if (j > 0 && j + CheckedSlacks < Slacks.size()) continue;
-      const PatternWeights& p = Slacks[j].Proof;
+    size_t checked = CheckedSlackCount(Slacks.size());
+    for (size_t k = 0; k + 1 < checked; ++k) {
+      const Slack& slack = Slacks[CheckedSlack(k, Slacks.size())];
+      const PatternWeights& p = slack.Proof;
       int64_t w = &Room == &Left.First ? p.Weights.First : 0;
       for (auto [t, n] : c.Set.Takes) w += n * p.Weights.Type[t];
       Steps += c.Set.Takes.size();
-      c.Short[j] = p.Heaviest - w;
-      if (c.Short[j] > Slacks[j].Left) return;
+      c.Short[k] = p.Heaviest - w;
+      if (c.Short[k] > slack.Left) return;
     }
-    c.Short.back() = Primary().Proof.Heaviest - weight;
+    c.Short[checked - 1] = Primary().Proof.Heaviest - weight;
     if (Out->size() == Cap) {
       Capped = true;
       return;
@@ -256,9 +265,9 @@ std::vector<Completion> Completions(Brancher& b, uint32_t left, bool* first) {
     if (fewest == SIZE_MAX)
       best = CompletionsOf(b, left, largest, ahead, active, MaxBranches, &capped);
   }
-  std::stable_sort(best.begin(), best.end(), [](const Completion& x, const Completion& y) {
-    return x.Short.back() != y.Short.back() ? x.Short.back() < y.Short.back()
-                                            : x.Clusters > y.Clusters;
+  size_t own = CheckedSlackCount(b.Slacks.size()) - 1;
+  std::stable_sort(best.begin(), best.end(), [own](const Completion& x, const Completion& y) {
+    return x.Short[own] != y.Short[own] ? x.Short[own] < y.Short[own] : x.Clusters > y.Clusters;
   });
   return best;
 }
@@ -270,9 +279,12 @@ Verdict Branch(Brancher& b, const Completion& c, bool first, uint32_t depth) {
   PartialPlan saved = b.Partial;
   Verdict v = Verdict::Failed;
   if (FillFloppy(b.Root, &b.Partial, c.Set, first)) {
-    for (size_t j = 0; j < c.Short.size(); ++j) b.Slacks[j].Left -= c.Short[j];
+    size_t n = b.Slacks.size();
+    for (size_t k = 0; k < CheckedSlackCount(n); ++k)
+      b.Slacks[CheckedSlack(k, n)].Left -= c.Short[k];
     v = Node(b, depth + 1);
-    for (size_t j = 0; j < c.Short.size(); ++j) b.Slacks[j].Left += c.Short[j];
+    for (size_t k = 0; k < CheckedSlackCount(n); ++k)
+      b.Slacks[CheckedSlack(k, n)].Left += c.Short[k];
   }
   if (v != Verdict::Found) b.Partial = std::move(saved);
   return v;

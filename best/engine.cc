@@ -95,7 +95,11 @@ void PlanByPatterns(const Instance& instance, const EngineBudget& budget, Engine
   result->Bound = std::max(result->Bound, result->PatternBound);
   bool solved = g != Generated::Stopped;
   if (solved) {
-    Dive(instance, &master, budget.Dive, 0, StepsLeft(steps) / 6, &steps, result);
+    // The short dive tries one pattern other than the first in line on its path, no more: it
+    // is for the instances where a dive finds the plan at once.
+    DiveSettings quick = budget.Dive;
+    quick.Discrepancies = 1;
+    Dive(instance, &master, quick, 0, StepsLeft(steps) / 6, &steps, result);
     // Where the bound is out of reach of a short dive, one floppy more seldom is: a plan that
     // close is worth having whatever follows.
     Dive(instance, &master, budget.Dive, 1, StepsLeft(steps) / 10, &steps, result);
