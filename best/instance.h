@@ -33,8 +33,10 @@ struct Instance {
   FloppyRoom Later;
 };
 
-// Whether main files of `clusters` and `entries` fit `room`.
+// Whether main files of `clusters` and `entries` fit `room`. The searches ask it at every step:
+// where no root limit is known it is the clusters alone, decided here.
 inline bool Holds(const FloppyRoom& room, uint64_t clusters, uint64_t entries) {
+  if (room.RootEntries == NoRootLimit) return clusters <= room.Clusters;
   return PlaceFiles(room, clusters, entries) != Placement::None;
 }
 
