@@ -1,12 +1,13 @@
 // Plans from the pattern relaxation, by diving: take whole a pattern the relaxation uses (every
 // copy it uses whole, or else the one it uses most), solve the relaxation again for the items
 // left, and go on until every item is on a floppy or the bound of what is left shows that the
-// target cannot be met. At the first levels the next patterns in line are tried too (limited
-// discrepancy), each after the ones before it are ruled out on that path. At every node first
-// fit decreasing tries to finish the plan at once, and where few floppies are left the branching
-// (best/branch.h) finishes it exactly or shows that it cannot be. The plans are made of whole sets
-// of the
-// instance's rooms, item by item, so no floating-point value can make one wrong.
+// target cannot be met. Where a path fails, the next patterns in line are tried too, a few on
+// each path (limited discrepancy), each after the ones before it are ruled out on that path. At
+// every node first fit decreasing tries to finish the plan at once, and where few floppies are
+// left the branching (best/branch.h) finishes it exactly or shows that it cannot be. The dive
+// holds the master's exchange columns at 0, so that a pattern the relaxation uses is one that
+// holds what it says. The plans are made of whole sets of the instance's rooms, item by item, so
+// no floating-point value can make one wrong.
 #pragma once
 
 #include <cstdint>

@@ -53,15 +53,15 @@ void StartMaster(Master* master, const Instance& instance) {
   Clp_chgRowLower(model, rowLower.data());
   Clp_chgRowUpper(model, rowUpper.data());
   SetDemands(master, instance);
-  // An exchange from each type to the next one it can stand in for.
+  // An exchange to each type from the nearest larger one (in clusters; types come in that order)
+  // that has at least its entries, which can stand in for it.
   std::vector<CoinBigIndex> starts = {0};
   std::vector<int> index;
   std::vector<double> elements;
   for (size_t j = 1; j < instance.Types.size(); ++j) {
-    size_t i = j;
-    while (i-- > 0 && instance.Types[i].Entries < instance.Types[j].Entries) {
-    }
-    if (i == SIZE_MAX) continue;
+    size_t i = j - 1;
+    while (i > 0 && instance.Types[i].Entries < instance.Types[j].Entries) --i;
+    if (instance.Types[i].Entries < instance.Types[j].Entries) continue;
     index.insert(index.end(), {static_cast<int>(i), static_cast<int>(j)});
     elements.insert(elements.end(), {-1.0, 1.0});
     starts.push_back(static_cast<CoinBigIndex>(index.size()));
