@@ -11,8 +11,8 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_FLAGS ?=
 
-.PHONY: build run test check check-asan fuzz bench bench-best bench-solvers deps install clean \
-  format format-check tidy deb deb-check
+.PHONY: build run test check check-asan fuzz bench bench-best bench-bpplib bench-solvers deps \
+  install clean format format-check tidy deb deb-check
 
 build:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -65,6 +65,15 @@ bench-best:
 	  -DFLOPPACK_BEST_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j$(JOBS) --target best_families
 	./build-bench/best_families $(BENCH_ARGS)
+
+# floppack-best over the standard bin-packing benchmarks and generated classes beside them, in up
+# to 8 worker processes of one thread each; not part of `make test`.
+BPPLIB ?= ../shared/bpplib
+bench-bpplib:
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFLOPPACK_TESTS=OFF \
+	  -DFLOPPACK_BEST_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j$(JOBS) --target best_bpplib
+	./build-bench/best_bpplib --jobs 8 --generated 20 $(BENCH_ARGS) $(BPPLIB)
 
 # The libFuzzer target, built by clang in its own directory, run for FUZZ_SECONDS over the seed
 # corpus (new inputs go to the build's own corpus); any finding fails, its input kept in findings/.

@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
   int instances = argc > 1 ? std::atoi(argv[1]) : 20;
   BestBudget budget;
   if (argc > 2) budget.SearchSteps = std::strtoull(argv[2], nullptr, 10);
-  if (argc > 3) budget.PatternSteps = std::strtoull(argv[3], nullptr, 10);
+  if (argc > 3) budget.Engine.PatternSteps = std::strtoull(argv[3], nullptr, 10);
   std::printf("%d instances per family, budgets %llu search steps, %llu pattern steps\n\n",
               instances, static_cast<unsigned long long>(budget.SearchSteps),
-              static_cast<unsigned long long>(budget.PatternSteps));
+              static_cast<unsigned long long>(budget.Engine.PatternSteps));
   std::printf(
       "| family | FFD − bound | optimizer − bound | best − bound | best > FFD | proved optimal | "
       "mean time | max time |\n");

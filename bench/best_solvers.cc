@@ -4,6 +4,7 @@
 // (its own relaxation off), and floppack-best as it is. Built only when CMake finds CBC
 // (pkg-config cbc); the planner itself never links it.
 // Usage: best_solvers [instances per family (30)] [CBC node limit (20000)]
+//        best_solvers --files SECONDS FILE... (CBC alone on instance files of ../shared/bpplib)
 #include <Cbc_C_Interface.h>
 #include <Clp_C_Interface.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "arrays/counted_array.h"
@@ -105,6 +107,74 @@ double Seconds(std::chrono::steady_clock::time_point begin) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+struct CbcOutcome {
+  uint32_t Floppies;  // of the best plan found, at most the cutoff's
+  uint32_t Bound;     // proved
+  double Seconds;
+};
+
+// The whole integer program of the arc-flow model under CBC, from `cutoff` floppies (a plan
+// known), within `nodes` nodes and a safety net of `seconds`; one thread.
+CbcOutcome SolveArcFlow(const Model& m, uint32_t l2, uint32_t cutoff, int nodes, int seconds) {
+  auto begin = std::chrono::steady_clock::now();
+  Cbc_Model* mip = Cbc_newModel();
+  Cbc_loadProblem(mip, m.Cols, m.Rows, m.Start.data(), m.Index.data(), m.Value.data(),
+                  m.ColLower.data(), m.ColUpper.data(), m.Objective.data(), m.RowLower.data(),
+                  m.RowUpper.data());
+  for (int c = 0; c < m.Cols; ++c) Cbc_setInteger(mip, c);
+  Cbc_setLogLevel(mip, 0);
+  Cbc_setMaximumNodes(mip, nodes);
+  Cbc_setParameter(mip, "threads", "1");
+  Cbc_setParameter(mip, "seconds", std::to_string(seconds).c_str());
+  Cbc_setParameter(mip, "cutoff", std::to_string(cutoff + 0.5).c_str());
+  Cbc_solve(mip);
+  CbcOutcome out;
+  out.Seconds = Seconds(begin);
+  double best = Cbc_getObjValue(mip);
+  bool found = Cbc_numberSavedSolutions(mip) > 0 || Cbc_isProvenOptimal(mip);
+  auto value = found && best < 1e20 ? static_cast<uint32_t>(std::lround(best)) : cutoff;
+  out.Floppies = std::min(value, cutoff);
+  out.Bound = std::max<uint32_t>(
+      l2, static_cast<uint32_t>(std::ceil(Cbc_getBestPossibleObjValue(mip) - 1e-6)));
+  if (Cbc_isProvenOptimal(mip) || Cbc_isProvenInfeasible(mip)) out.Bound = out.Floppies;
+  out.Bound = std::min(out.Bound, out.Floppies);
+  Cbc_deleteModel(mip);
+  return out;
+}
+
+// CBC on the arc-flow model of each instance file (n, the capacity, n weights), without a node
+// limit, `seconds` at most each: one line per instance.
+int SolveFiles(int count, char** files, int seconds) {
+  for (int i = 0; i < count; ++i) {
+    FILE* f = std::fopen(files[i], "r");
+    unsigned n = 0, c = 0;
+    if (f == nullptr || std::fscanf(f, "%u %u", &n, &c) != 2 || c > 65535) return 1;
+    std::vector<uint16_t> weights(n + 1, 0);
+    for (unsigned k = 1; k <= n; ++k) {
+      unsigned w = 0;
+      if (std::fscanf(f, "%u", &w) != 1) return 1;
+      weights[k] = static_cast<uint16_t>(w);
+    }
+    std::fclose(f);
+    CountedArray* sizes = NewArray(WordKind, static_cast<uint16_t>(n));
+    for (unsigned k = 1; k <= n; ++k) Words(sizes)[k] = weights[k];
+    PackingProblem p;
+    SetProblem(&p, static_cast<uint16_t>(c), static_cast<uint16_t>(c), 0);
+    ItemSet items = RunItems(p, sizes);
+    uint32_t l2 =
+        std::max({1u, ClusterBound(items, p.Capacity), LargeItemBound(items, p.Capacity)});
+    BinPlan ffd = FirstFitDecreasing(p, sizes);
+    ArcFlow graph = BuildArcFlow(items, p.Capacity);
+    Model m = BuildModel(items, p.Capacity, graph);
+    CbcOutcome o = SolveArcFlow(m, l2, ffd.Floppies, INT32_MAX, seconds);
+    std::printf("%s arcs %d floppies %u bound %u %s %.3f s\n", files[i], m.Cols, o.Floppies,
+                o.Bound, o.Floppies == o.Bound ? "proved" : "open", o.Seconds);
+    std::fflush(stdout);
+    FreeArray(sizes);
+  }
+  return 0;
+}
+
 struct Tally {
   double Excess = 0, Time = 0, Longest = 0;
   int Proved = 0, Within = 0;
@@ -121,6 +191,9 @@ struct Tally {
 
 int main(int argc, char** argv) {
   StartPlatform();
+  if (argc > 2 && std::string(argv[1]) == "--files") {
+    return SolveFiles(argc - 3, argv + 3, std::atoi(argv[2]));
+  }
   int instances = argc > 1 ? std::atoi(argv[1]) : 30;
   int nodes = argc > 2 ? std::atoi(argv[2]) : 20000;
   std::printf("%d instances per family; CBC %s, node limit %d, one thread\n\n", instances,
@@ -178,39 +251,19 @@ int main(int argc, char** argv) {
       }
 
       // The whole integer program under CBC, from first fit decreasing's count as the cutoff.
-      begin = std::chrono::steady_clock::now();
       if (ffd.Floppies <= l2) {
         cbc.Add(0, true, 0);
       } else {
-        Cbc_Model* mip = Cbc_newModel();
-        Cbc_loadProblem(mip, m.Cols, m.Rows, m.Start.data(), m.Index.data(), m.Value.data(),
-                        m.ColLower.data(), m.ColUpper.data(), m.Objective.data(), m.RowLower.data(),
-                        m.RowUpper.data());
-        for (int c = 0; c < m.Cols; ++c) Cbc_setInteger(mip, c);
-        Cbc_setLogLevel(mip, 0);
-        Cbc_setMaximumNodes(mip, nodes);
-        Cbc_setParameter(mip, "threads", "1");
-        Cbc_setParameter(mip, "seconds",
-                         "10");  // a safety net of the bench, never reached by a proof
-        Cbc_setParameter(mip, "cutoff", std::to_string(ffd.Floppies + 0.5).c_str());
-        Cbc_solve(mip);
-        double cbcSeconds = Seconds(begin);
-        double best = Cbc_getObjValue(mip);
-        bool found = Cbc_numberSavedSolutions(mip) > 0 || Cbc_isProvenOptimal(mip);
-        auto value = found && best < 1e20 ? static_cast<uint32_t>(std::lround(best)) : ffd.Floppies;
-        value = std::min<uint32_t>(value, ffd.Floppies);
-        uint32_t cbcBound = std::max<uint32_t>(
-            l2, static_cast<uint32_t>(std::ceil(Cbc_getBestPossibleObjValue(mip) - 1e-6)));
-        if (Cbc_isProvenOptimal(mip) || Cbc_isProvenInfeasible(mip)) cbcBound = value;
-        Cbc_deleteModel(mip);
-        cbc.Add(static_cast<int>(value) - static_cast<int>(std::min(cbcBound, value)),
-                value <= cbcBound, cbcSeconds);
+        // The 10 s are a safety net of the bench, never reached by a proof.
+        CbcOutcome o = SolveArcFlow(m, l2, ffd.Floppies, nodes, 10);
+        cbc.Add(static_cast<int>(o.Floppies - o.Bound), o.Floppies == o.Bound, o.Seconds);
       }
 
       // floppack-best's planner with CLP's bound in place of its own.
       begin = std::chrono::steady_clock::now();
       BestBudget budget;
-      budget.PatternSteps = 0;
+      budget.Engine.PatternSteps = 0;
+      budget.Engine.BranchSteps = 0;
       budget.KnownBound = std::max(l2, lpBound);
       BestResult r = PlanBest(p, sizes, budget);
       // CLP's time counts where a planner would need its bound: both candidates above L2.

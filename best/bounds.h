@@ -21,6 +21,7 @@ struct ItemSet {
 // What one floppy holds: (size index, items) pairs of an ItemSet, no index twice.
 struct ItemBin {
   std::vector<std::pair<uint16_t, uint16_t>> Takes;
+  friend bool operator==(const ItemBin&, const ItemBin&) = default;
 };
 
 // The files of `sizes` and, when FirstCapacity < Capacity, the initial files' item.

@@ -1,52 +1,49 @@
-// The floppy-pattern relaxation of a run's items. A pattern is what one floppy can hold: so many
-// items of each size, within the counts and the capacity. Covering every item with as few
-// patterns as possible, patterns counted fractionally, is a linear program that no plan beats.
-// It is solved by column generation over a small dense simplex in floating point, but the bound
-// rests on integer arithmetic alone (PatternWeights), and the rounding's plans are made of whole
-// patterns and first fit, item by item, so no floating-point error can make either one wrong.
+// The floppy-pattern relaxation of an instance. A pattern is what one floppy can hold; covering
+// every item with as few patterns as possible, patterns counted fractionally, is a linear program
+// that no plan beats. It is solved by column generation: the restricted master by COIN-OR CLP
+// (best/master.h), new patterns by the exact knapsack (best/knapsack.h) at dual values smoothed
+// toward those of the best bound so far, which keeps the duals from swinging and lets the
+// generation converge on hundreds of distinct sizes. Every round's duals, rounded down into
+// integer weights, give a bound of their own (Farley's): the items' weight over the heaviest
+// pattern's. The bound rests on that integer arithmetic alone, so no floating-point error can
+// make it wrong, and it proves early what the relaxation would only show at its optimum.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "best/bounds.h"
+#include "best/instance.h"
+#include "best/knapsack.h"
+#include "best/master.h"
+#include "best/steps.h"
 
-// The default budget of steps for the relaxation and its rounding.
-inline constexpr uint64_t DefaultPatternSteps = 1000000000;
-
-// Integer weights for the items' sizes, one per size index, with the most that one floppy's items
-// can weigh together. Each floppy of a plan weighs at most Heaviest and all of them together
-// weigh Total, so every plan needs at least Total / Heaviest floppies, rounded up. The weights
-// are the relaxation's dual values scaled and rounded down; any weights at all would be sound.
+// Integer weights for the item types and floppy 1, with the most that one floppy can weigh.
+// Each floppy of a plan weighs at most Heaviest and all of them together weigh Total, so every
+// plan needs at least Total / Heaviest floppies, rounded up. Any weights of at least 0 are sound.
 struct PatternWeights {
-  std::vector<int64_t> Weight;  // at least 0
-  int64_t Heaviest;             // the exact maximum over every pattern; 0 when every weight is
-  int64_t Total;                // the items' weights added up
+  TypeWeights Weights;
+  int64_t Heaviest = 0;  // the exact maximum over every pattern; 0 when every weight is
+  int64_t Total = 0;     // the items' weights added up, floppy 1's included while it differs
 };
 
 // Total / Heaviest rounded up; 0 when Heaviest is 0.
 uint32_t WeightBound(const PatternWeights& weights);
 
-struct PatternOutcome {
-  uint32_t Bound;  // proved lower bound, WeightBound(Proof); 0 when none was found
-  PatternWeights Proof;
-  std::vector<ItemBin> Plan;  // the rounding's floppies, every item on one, fewer than `worse`;
-                              // empty when the rounding found no such plan
-  uint64_t Steps;             // steps taken, at most the budget
+// The weights of `weights` for `instance`, their Total and their exact Heaviest (which also
+// names the heaviest patterns, in `sets` when not null). Adds its cells to `work`.
+PatternWeights ProveWeights(const Instance& instance, TypeWeights weights, HeaviestSets* sets,
+                            uint64_t* work);
+
+enum class Generated : uint8_t {
+  Optimal,    // no pattern prices out: the master's value is the relaxation's
+  Enough,     // the bound reached `enough`
+  Converged,  // the bound is the master's value rounded up: no better bound is left to prove
+  Stopped,    // the steps ran out
 };
 
-// Solves the relaxation within `budget` steps, stopping once its bound reaches `enough`. Then,
-// while the best plan found has more floppies than the bound and fewer would beat `worse`, rounds
-// it: takes whole the patterns the relaxation uses at least once (or else its largest one), solves
-// again for the items left, and tries first fit decreasing on them at each stage. A step is one
-// cell of a dynamic program or of the simplex's matrix, so the same items always end the same way.
-// REQUIRES: capacity >= 1, every size at most capacity.
-PatternOutcome SolvePatterns(const ItemSet& items, uint16_t capacity, uint32_t enough,
-                             uint32_t worse, uint64_t budget);
-
-// The heaviest pattern of `distinct` sizes with counts under `weight`: exact, by dynamic
-// programming. Sets `pattern` (items of each size index) and adds its cells to `work`. Sizes of
-// 0 are left out of patterns.
-int64_t HeaviestPattern(const uint16_t* size, const uint16_t* count, size_t distinct,
-                        uint16_t capacity, const int64_t* weight, std::vector<uint16_t>* pattern,
-                        uint64_t* work);
+// Column generation on `master` (started for the instance's types, its demands those of
+// `instance`) until one of the ends above. `proof` keeps the best weights found, over the types.
+// `dual`: the demands changed since the master was last solved.
+// `toOptimum`: go on past Converged, for a master solution that guides plans.
+Generated GeneratePatterns(const Instance& instance, Master* master, uint32_t enough, bool dual,
+                           bool toOptimum, StepBudget* budget, PatternWeights* proof);

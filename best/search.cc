@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "best/greedy.h"
+#include "best/instance.h"
+
 namespace {
 
 // Open: a path whose outcome is not known yet, only ever between Decide and Complete.
@@ -130,9 +133,12 @@ struct Generator {
 // Packs the items left into the floppies the target still allows; on success appends those
 // floppies to the path.
 bool FitRest(Search& s, uint32_t floppies) {
+  Instance left;
+  left.Later = FloppyRoom{s.Capacity, NoRootLimit, false, 512};
+  left.First = left.Later;
+  for (size_t j = 0; j < s.Size.size(); ++j) left.Types.push_back({s.Size[j], 1, s.Count[j]});
   uint64_t work = 0;
-  bool fits = FirstFitItems(s.Size.data(), s.Count.data(), s.Size.size(), s.Capacity, floppies,
-                            &s.Path, &work);
+  bool fits = FirstFitTypes(left, floppies, &s.Path, &work);
   Spend(s, work);
   return fits;
 }
@@ -281,24 +287,11 @@ Verdict Complete(Search& s, int64_t waste, uint32_t discrepancies) {
 }  // namespace
 
 BinPlan FirstFitDecreasing(const PackingProblem& p, const CountedArray* sizes) {
-  uint16_t n = ArrayCount(sizes);
-  const uint16_t* size = Words(sizes);
-  std::vector<uint16_t> files(n);
-  std::iota(files.begin(), files.end(), uint16_t{1});
-  std::stable_sort(files.begin(), files.end(),
-                   [size](uint16_t x, uint16_t y) { return size[x] > size[y]; });
-  std::vector<uint32_t> room = {p.FirstCapacity};
-  BinPlan plan;
-  plan.FloppyOf.assign(n + 1u, 0);
-  for (uint16_t f : files) {
-    size_t k = 0;
-    while (k < room.size() && room[k] < size[f]) ++k;
-    if (k == room.size()) room.push_back(p.Capacity);
-    room[k] -= size[f];
-    plan.FloppyOf[f] = static_cast<uint16_t>(k + 1);
-  }
-  plan.Floppies = static_cast<uint16_t>(room.size());
-  return plan;
+  RunInstance run = RunInstanceOf(p, sizes);
+  std::vector<ItemBin> bins;
+  uint64_t work = 0;
+  FirstFitTypes(run.Items, UINT32_MAX, &bins, &work);
+  return PlanOfTypeBins(run, FinishPlan(run.Items, StartPlan(run.Items), bins, SIZE_MAX));
 }
 
 BinPlan PlanOfOrdering(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord) {
@@ -370,33 +363,6 @@ BinPlan PlanOfBins(const PackingProblem& p, const CountedArray* sizes, const Ite
   return plan;
 }
 
-bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct, uint16_t capacity,
-                   uint32_t floppies, std::vector<ItemBin>* bins, uint64_t* work) {
-  std::vector<int64_t> load;
-  std::vector<ItemBin> filled;
-  for (size_t j = 0; j < distinct; ++j) {
-    for (uint16_t n = 0; n < count[j]; ++n) {
-      size_t b = 0;
-      while (b < load.size() && load[b] + size[j] > capacity) ++b;
-      *work += b + 1;
-      if (b == load.size()) {
-        if (load.size() == floppies) return false;
-        load.push_back(0);
-        filled.emplace_back();
-      }
-      load[b] += size[j];
-      auto& takes = filled[b].Takes;
-      if (!takes.empty() && takes.back().first == j) {
-        ++takes.back().second;
-      } else {
-        takes.emplace_back(static_cast<uint16_t>(j), 1);
-      }
-    }
-  }
-  for (ItemBin& b : filled) bins->push_back(std::move(b));
-  return true;
-}
-
 namespace {
 
 // Searches for a plan of `target` floppies within `share` more steps.
@@ -425,7 +391,7 @@ SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, con
                          uint32_t bound, uint64_t budget) {
   ItemSet items = RunItems(p, sizes);
   int64_t total = ItemTotal(items);
-  SearchOutcome outcome{start, std::max<uint32_t>(bound, 1), SearchEnd::Proved, 0, {}};
+  SearchOutcome outcome{start, std::max<uint32_t>(bound, 1), SearchEnd::Proved, 0, {}, budget};
   bool cut = false;
   bool stopped = false;
   Search s;

@@ -19,7 +19,8 @@ struct BinPlan {
       FloppyOf;  // element f, for f in 1..n, the floppy of file f; element 0 unused
 };
 
-// Largest file first, file number breaking ties, each onto the first floppy where it fits.
+// Largest file first, each onto the first floppy where it fits; the files of one size go out in
+// file-number order.
 // REQUIRES: every size at most p.Capacity, p.FirstCapacity <= p.Capacity.
 BinPlan FirstFitDecreasing(const PackingProblem& p, const CountedArray* sizes);
 
@@ -36,12 +37,6 @@ Ordering* NewPlanOrdering(const BinPlan& plan);
 // REQUIRES: the bins hold every item exactly once, each within the capacity.
 BinPlan PlanOfBins(const PackingProblem& p, const CountedArray* sizes, const ItemSet& items,
                    const std::vector<ItemBin>& bins);
-
-// First fit decreasing over `distinct` sizes in decreasing order with counts (0 allowed) into at
-// most `floppies` floppies of `capacity`; on success appends those floppies to `bins`. Adds the
-// floppies it looks at to `work`.
-bool FirstFitItems(const uint16_t* size, const uint16_t* count, size_t distinct, uint16_t capacity,
-                   uint32_t floppies, std::vector<ItemBin>* bins, uint64_t* work);
 
 enum class SearchEventKind : uint8_t {
   Plan,   // a plan of Floppies floppies was found
@@ -68,6 +63,7 @@ struct SearchOutcome {
   SearchEnd End;
   uint64_t Steps;                   // steps taken, at most the budget
   std::vector<SearchEvent> Events;  // in the order found
+  uint64_t Limit;                   // the budget it was given
 };
 
 // The default budget of steps: a few seconds for a run of 500 files.

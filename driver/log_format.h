@@ -74,6 +74,7 @@ inline constexpr char ClusterBoundLabel[] = "Lower bound by clusters: ";
 inline constexpr char LargeItemBoundLabel[] = "Lower bound by large files: ";
 inline constexpr char FirstFitLabel[] = "First fit decreasing needs ";
 inline constexpr char OptimizerLabel[] = "The floppack optimizer needs ";
+inline constexpr char MinimumSlackLabel[] = "Minimum bin slack needs ";
 inline constexpr char PatternBoundLabel[] = "Lower bound by floppy patterns: ";
 inline constexpr char RoundingLabel[] = "Rounding the patterns needs ";
 inline constexpr char RoundingNoneLabel[] = "Rounding the patterns finds no plan of fewer than ";
@@ -83,7 +84,13 @@ inline constexpr char SearchLabel[] = "Search: ";
 inline constexpr char SearchPlanSteps[] = " floppies after ";
 inline constexpr char SearchBoundLabel[] = "Search: no plan needs fewer than ";
 inline constexpr char SearchBoundSteps[] = " floppies, shown after ";
-// How the search ended, a label and its steps; a cut search ends in SearchCutEnd.
+// The branching's events and its end when it ran out, in the search's shapes.
+inline constexpr char BranchLabel[] = "Branching: ";
+inline constexpr char BranchBoundLabel[] = "Branching: no plan needs fewer than ";
+inline constexpr char BranchLimitLabel[] = "Branching: stopped at its limit of ";
+inline constexpr char BranchCutLabel[] = "Branching: ended after ";
+// How the search ended, a label and its steps (its limit, when it ran out); a cut search ends in
+// SearchCutEnd.
 inline constexpr char SearchProvedLabel[] = "Search: the lower bound is met after ";
 inline constexpr char SearchLimitLabel[] = "Search: stopped at its limit of ";
 inline constexpr char SearchCutLabel[] = "Search: ended after ";

@@ -27,9 +27,15 @@ void CloseDown() {
 }
 
 void StartPlanner(int argc, char** argv, const char* name, const char* usageHead,
-                  const char* usageExample) {
+                  const char* usageExample, TakeOptions takeOptions) {
   StartPlatform();
   SetProgramName(name);
+  if (takeOptions != nullptr) {
+    int taken = takeOptions(argc, argv);
+    argv[taken] = argv[0];
+    argc -= taken;
+    argv += taken;
+  }
   SetCommandLine(argc, argv);
   if (ParamCount() == 1 && std::strcmp(ParamStr(1), "--help") == 0) {
     WritePlannerUsage(usageHead, usageExample);

@@ -69,6 +69,10 @@ enum class Site : uint32_t {
   BestBoundRiseLine = 0x00060009,
   BestPatternBoundLine = 0x0006000A,
   BestRoundingLine = 0x0006000B,
+  BestSlackLine = 0x0006000C,
+  BestBranchLine = 0x0006000D,
+  BestBranchEndLine = 0x0006000E,
+  BestEffortInvalid = 0x0006000F,
 };
 
 // The prefix of every standard-error sentence, "floppack" unless a companion program sets its own.

@@ -1,163 +1,171 @@
-// The pattern relaxation of floppack-best: its knapsack against every pattern, its bound's integer
-// proof checked from scratch and against the true optimum on random small instances, the bound
-// above L2 where it must be, the rounding's plans item by item, and its budget.
+// The pattern relaxation of floppack-best: its knapsack against every set of items under the
+// medium's rule (clusters alone, the root's entries, a folder, floppy 1's room), its bound's
+// integer proof checked from scratch and against the true optimum on random small instances, the
+// bound above L2 where it must be, its budget, and the same result twice.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "best/bounds.h"
+#include "best/instance.h"
+#include "best/knapsack.h"
+#include "best/master.h"
 #include "best/patterns.h"
-#include "best/search.h"
 #include "gtest/gtest.h"
-#include "optimizer/packing.h"
+#include "tests/best_test_support.h"
 #include "tests/test_support.h"
 
 namespace {
 
-ItemSet Items(const std::vector<uint16_t>& sizes, uint16_t capacity, uint16_t firstCapacity) {
-  PackingProblem p = MakeProblem(firstCapacity, capacity, 0);
-  CountedArray* a = NewWordArray(sizes);
-  ItemSet items = RunItems(p, a);
-  FreeArray(a);
-  return items;
-}
-
-// The heaviest pattern by trying every count of every size.
-int64_t HeaviestByEnumeration(const ItemSet& items, uint16_t capacity,
-                              const std::vector<int64_t>& weight) {
-  int64_t best = 0;
-  std::function<void(size_t, int64_t, int64_t)> walk = [&](size_t j, int64_t room, int64_t value) {
-    if (j == items.Size.size()) {
-      best = std::max(best, value);
+// Calls `visit` with every set of the instance's items (counts per type) that fits `room`.
+void EverySet(const Instance& items, const FloppyRoom& room,
+              const std::function<void(const std::vector<uint16_t>&)>& visit) {
+  std::vector<uint16_t> set(items.Types.size(), 0);
+  std::function<void(size_t, uint64_t, uint64_t)> walk = [&](size_t t, uint64_t c, uint64_t e) {
+    if (t == set.size()) {
+      visit(set);
       return;
     }
-    for (int64_t n = 0; n <= items.Count[j] && n * items.Size[j] <= room; ++n) {
-      walk(j + 1, room - n * items.Size[j], value + n * weight[j]);
-      if (items.Size[j] == 0) break;  // empty items weigh nothing in a pattern
+    const ItemType& type = items.Types[t];
+    for (uint16_t n = 0; n <= type.Count; ++n) {
+      if (!Holds(room, c + uint64_t{n} * type.Clusters, e + uint64_t{n} * type.Entries)) break;
+      set[t] = n;
+      walk(t + 1, c + uint64_t{n} * type.Clusters, e + uint64_t{n} * type.Entries);
     }
+    set[t] = 0;
   };
-  walk(0, capacity, 0);
+  walk(0, 0, 0);
+}
+
+// The heaviest set of a room by trying every one.
+int64_t HeaviestByEnumeration(const Instance& items, const FloppyRoom& room,
+                              const std::vector<int64_t>& weight) {
+  int64_t best = 0;
+  EverySet(items, room, [&](const std::vector<uint16_t>& set) {
+    int64_t value = 0;
+    for (size_t t = 0; t < set.size(); ++t) value += set[t] * weight[t];
+    best = std::max(best, value);
+  });
   return best;
 }
 
-TEST(BestPatterns, HeaviestPatternMatchesEnumeration) {
+// A set FindHeaviest names: within the counts, fitting `room`, weighing `weight`.
+void ExpectSetHolds(const Instance& items, const FloppyRoom& room, const HeaviestSet& set,
+                    const TypeWeights& w, int64_t extra) {
+  int64_t value = extra;
+  uint64_t clusters = 0, entries = 0;
+  for (auto [t, n] : set.Set.Takes) {
+    ASSERT_LT(t, items.Types.size());
+    EXPECT_LE(n, items.Types[t].Count);
+    value += w.Type[t] * n;
+    clusters += uint64_t{items.Types[t].Clusters} * n;
+    entries += uint64_t{items.Types[t].Entries} * n;
+  }
+  EXPECT_TRUE(Holds(room, clusters, entries));
+  EXPECT_EQ(value, set.Weight);
+}
+
+// Random rooms: no root limit, or a small root with or without a folder; floppy 1 smaller.
+void DrawRooms(SeededDraws& draws, FloppyRoom* first, FloppyRoom* later) {
+  auto next = [&draws](uint32_t n) { return draws.Next(n); };
+  Medium medium{512, 3 + next(30), next(2) == 0 ? NoRootLimit : 2 + next(6)};
+  bool folder = next(2) == 0;
+  *later = RoomOf(medium, 0, 0, folder);
+  *first = next(3) == 0 ? RoomOf(medium, next(medium.Clusters / 2 + 1), next(3), folder) : *later;
+}
+
+TEST(BestPatterns, HeaviestSetMatchesEnumerationUnderEveryLayout) {
   SeededDraws draws{77};
   auto next = [&draws](uint32_t n) { return draws.Next(n); };
-  for (int round = 0; round < 300; ++round) {
-    auto capacity = static_cast<uint16_t>(1 + next(40));
-    std::vector<uint16_t> sizes(next(12));
-    for (uint16_t& s : sizes) s = static_cast<uint16_t>(1 + next(capacity));
-    ItemSet items = Items(sizes, capacity, capacity);
-    std::vector<int64_t> weight(items.Size.size());
-    for (int64_t& w : weight) w = next(4) == 0 ? 0 : next(1000000);
-    SCOPED_TRACE(testing::Message() << "round " << round << ", capacity " << capacity);
-    std::vector<uint16_t> pattern;
-    uint64_t work = 0;
-    int64_t heaviest = HeaviestPattern(items.Size.data(), items.Count.data(), items.Size.size(),
-                                       capacity, weight.data(), &pattern, &work);
-    EXPECT_EQ(heaviest, HeaviestByEnumeration(items, capacity, weight));
-    // The pattern it names is one, and weighs what it says.
-    ASSERT_EQ(pattern.size(), items.Size.size());
-    int64_t clusters = 0, value = 0;
-    for (size_t j = 0; j < pattern.size(); ++j) {
-      EXPECT_LE(pattern[j], items.Count[j]);
-      clusters += int64_t{pattern[j]} * items.Size[j];
-      value += pattern[j] * weight[j];
+  for (int round = 0; round < 400; ++round) {
+    FloppyRoom first, later;
+    DrawRooms(draws, &first, &later);
+    std::vector<uint16_t> clusters(1 + next(9)), entries(clusters.size());
+    for (size_t f = 1; f < clusters.size(); ++f) {
+      clusters[f] = static_cast<uint16_t>(next(later.Clusters + 1));
+      entries[f] = static_cast<uint16_t>(1 + next(3));
     }
-    EXPECT_LE(clusters, capacity);
-    EXPECT_EQ(value, heaviest);
+    Instance items = ItemsOf(clusters, entries, first, later);
+    TypeWeights w;
+    for (size_t t = 0; t < items.Types.size(); ++t) {
+      w.Type.push_back(next(4) == 0 ? 0 : next(1000000));
+    }
+    w.First = next(1000000);
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    uint64_t work = 0;
+    HeaviestSets sets = FindHeaviest(items, w, &work);
+    EXPECT_GT(work, 0u);
+    EXPECT_EQ(sets.Later.Weight, HeaviestByEnumeration(items, later, w.Type));
+    ExpectSetHolds(items, later, sets.Later, w, 0);
+    if (FirstDiffers(items)) {
+      EXPECT_EQ(sets.First.Weight, HeaviestByEnumeration(items, first, w.Type) + w.First);
+      ExpectSetHolds(items, first, sets.First, w, w.First);
+    }
   }
 }
 
 TEST(BestPatterns, WeightBoundRoundsUp) {
   EXPECT_EQ(WeightBound({{}, 0, 0}), 0u);
-  EXPECT_EQ(WeightBound({{1}, 2, 7}), 4u);  // 3.5 floppies
-  EXPECT_EQ(WeightBound({{1}, 2, 8}), 4u);  // exactly 4
-  EXPECT_EQ(WeightBound({{1}, 3, 1}), 1u);
+  EXPECT_EQ(WeightBound({{{1}, 0}, 2, 7}), 4u);  // 3.5 floppies
+  EXPECT_EQ(WeightBound({{{1}, 0}, 2, 8}), 4u);  // exactly 4
+  EXPECT_EQ(WeightBound({{{1}, 0}, 3, 1}), 1u);
 }
 
-// The proof a bound rests on, checked without the code that made it: the weights are the items'
-// own, none negative, Heaviest is the heaviest pattern indeed, Total their sum, and the bound
-// Total over Heaviest rounded up.
-void ExpectProofHolds(const ItemSet& items, uint16_t capacity, const PatternOutcome& o) {
-  const PatternWeights& w = o.Proof;
-  ASSERT_EQ(w.Weight.size(), items.Size.size());
-  int64_t total = 0;
-  for (size_t j = 0; j < items.Size.size(); ++j) {
-    EXPECT_GE(w.Weight[j], 0);
-    total += w.Weight[j] * items.Count[j];
+// The proof a bound rests on, checked without the code that made it: a weight per type, none
+// negative, Total their sum with floppy 1's while it differs, Heaviest the heaviest set of any
+// room indeed, and the bound Total over Heaviest rounded up.
+void ExpectProofHolds(const Instance& items, const PatternWeights& p) {
+  ASSERT_EQ(p.Weights.Type.size(), items.Types.size());
+  int64_t total = FirstDiffers(items) ? p.Weights.First : 0;
+  for (size_t t = 0; t < items.Types.size(); ++t) {
+    EXPECT_GE(p.Weights.Type[t], 0);
+    total += p.Weights.Type[t] * items.Types[t].Count;
   }
-  EXPECT_EQ(w.Total, total);
-  EXPECT_EQ(w.Heaviest, HeaviestByEnumeration(items, capacity, w.Weight));
-  if (w.Heaviest > 0) {
-    EXPECT_EQ(o.Bound, static_cast<uint32_t>((total + w.Heaviest - 1) / w.Heaviest));
-  } else {
-    EXPECT_EQ(o.Bound, 0u);
+  EXPECT_GE(p.Weights.First, 0);
+  EXPECT_EQ(p.Total, total);
+  int64_t heaviest = HeaviestByEnumeration(items, items.Later, p.Weights.Type);
+  if (FirstDiffers(items)) {
+    heaviest = std::max(
+        heaviest, HeaviestByEnumeration(items, items.First, p.Weights.Type) + p.Weights.First);
   }
-}
-
-// Checks that `bins` hold every item exactly once, each bin within the capacity.
-void ExpectPlanHoldsItems(const ItemSet& items, uint16_t capacity,
-                          const std::vector<ItemBin>& bins) {
-  std::vector<int64_t> placed(items.Size.size(), 0);
-  for (const ItemBin& bin : bins) {
-    int64_t load = 0;
-    for (auto [j, n] : bin.Takes) {
-      ASSERT_LT(j, items.Size.size());
-      placed[j] += n;
-      load += int64_t{items.Size[j]} * n;
-    }
-    EXPECT_LE(load, capacity);
-  }
-  for (size_t j = 0; j < items.Size.size(); ++j) EXPECT_EQ(placed[j], items.Count[j]) << j;
+  EXPECT_EQ(p.Heaviest, heaviest);
 }
 
 TEST(BestPatterns, SoundOnRandomInstancesAgainstEveryPlan) {
   SeededDraws draws{4242};
   auto next = [&draws](uint32_t n) { return draws.Next(n); };
-  int above = 0;  // rounds where the bound beat L2
-  for (int round = 0; round < 400; ++round) {
-    auto capacity = static_cast<uint16_t>(3 + next(30));
-    auto first = static_cast<uint16_t>(next(3) == 0 ? next(capacity + 1u) : capacity);
-    std::vector<uint16_t> v(1 + next(10));
+  int above = 0;  // rounds where the bound beat L2 on the clusters
+  for (int round = 0; round < 300; ++round) {
+    FloppyRoom first, later;
+    DrawRooms(draws, &first, &later);
+    std::vector<uint16_t> clusters(1 + next(9)), entries(clusters.size(), 1);
     // Mostly sizes from a quarter to half a floppy, where L2 is weakest.
-    for (uint16_t& s : v) {
-      uint32_t quarter = capacity / 4u;
-      s = static_cast<uint16_t>(next(3) == 0 ? 1 + next(capacity)
-                                             : quarter + 1 + next(quarter + 1));
-      s = std::min(s, capacity);
+    uint32_t quarter = later.Clusters / 4u;
+    for (size_t f = 1; f < clusters.size(); ++f) {
+      clusters[f] = static_cast<uint16_t>(next(3) == 0 ? 1 + next(later.Clusters)
+                                                       : quarter + 1 + next(quarter + 1));
+      clusters[f] = std::min(clusters[f], static_cast<uint16_t>(later.Clusters));
+      entries[f] = static_cast<uint16_t>(1 + next(2));
+      if (!Holds(later, clusters[f], entries[f])) entries[f] = 1;  // every file fits a floppy
     }
-    SCOPED_TRACE(testing::Message() << "round " << round << ": capacity " << capacity
-                                    << ", floppy 1 " << first << ", " << v.size() << " files");
-    PackingProblem p = MakeProblem(first, capacity, 0);
-    ItemSet items = Items(v, capacity, first);
-    uint16_t optimum = TryEveryPlan(p, v);
-    PatternOutcome o = SolvePatterns(items, capacity, 1000, 1000, DefaultPatternSteps);
-    ExpectProofHolds(items, capacity, o);
-    EXPECT_LE(o.Bound, optimum);
-    EXPECT_GE(o.Bound, ClusterBound(items, capacity));
-    above += o.Bound > LargeItemBound(items, capacity) ? 1 : 0;
-    // Told that `optimum` + 1 floppies is the plan to beat, the rounding finds a plan.
-    PatternOutcome r =
-        SolvePatterns(items, capacity, optimum + 1u, optimum + 1u, DefaultPatternSteps);
-    if (!r.Plan.empty()) {
-      ExpectPlanHoldsItems(items, capacity, r.Plan);
-      EXPECT_EQ(r.Plan.size(), optimum);
-      // As a plan of the files: floppy 1 keeps room for the initial files.
-      CountedArray* sizes = NewWordArray(v);
-      BinPlan plan = PlanOfBins(p, sizes, items, r.Plan);
-      EXPECT_EQ(plan.Floppies, std::max<size_t>(1, r.Plan.size()));
-      std::vector<uint32_t> load(plan.Floppies + 1u, 0);
-      for (size_t f = 1; f <= v.size(); ++f) {
-        ASSERT_GE(plan.FloppyOf[f], 1);
-        ASSERT_LE(plan.FloppyOf[f], plan.Floppies);
-        load[plan.FloppyOf[f]] += v[f - 1];
-      }
-      EXPECT_LE(load[1], first);
-      for (uint16_t k = 2; k <= plan.Floppies; ++k) EXPECT_LE(load[k], capacity);
-      FreeArray(sizes);
-    }
+    Instance items = ItemsOf(clusters, entries, first, later);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << items.Types.size() << " types");
+    uint32_t optimum = TryEveryPlan(items);
+    Master master;
+    StartMaster(&master, items);
+    StepBudget budget{0, 1000000000};
+    PatternWeights proof;
+    Generated end = GeneratePatterns(items, &master, 1000, false, true, &budget, &proof);
+    EXPECT_EQ(end, Generated::Optimal);
+    ExpectProofHolds(items, proof);
+    EXPECT_LE(WeightBound(proof), optimum);
+    // The relaxation's value is within a floppy of its proof, and no plan beats it.
+    EXPECT_LE(MasterValue(master), optimum + 1e-6);
+    EXPECT_GE(WeightBound(proof), std::ceil(MasterValue(master) - 1e-6));
+    ItemSet cluster = ClusterItems(items);
+    above += WeightBound(proof) > LargeItemBound(cluster, later.Clusters) ? 1 : 0;
   }
   EXPECT_GT(above, 0);
 }
@@ -175,8 +183,8 @@ const BoundCase BoundCases[] = {
     // 28 clusters, nothing above half a floppy: L2 says 3. No floppy holds three 4s, so each
     // holds at most two: 7 / 2 = 3.5, rounded up 4.
     {"seven files of 4 on 10", {4, 4, 4, 4, 4, 4, 4}, 10, 10, 3, 4},
-    // The same with floppy 1's initial files taking 2: an item of 2 that shares a floppy with
-    // two 4s, so still 3.5 by the weights 1/2 on a 4 and 0 on it: 4.
+    // The same with floppy 1's initial files taking 2: floppy 1 still holds two 4s, so still
+    // 3.5 by the weights 1/2 on a 4 and 0 on floppy 1: 4.
     {"and initial files of 2", {4, 4, 4, 4, 4, 4, 4}, 10, 8, 3, 4},
     // Five of 4 and five of 3 on 10 (35 clusters): floppies of 4+3+3 and 4+4, and 3+3+3; the
     // relaxation covers them in 3.75 floppies, 4; L2 counts 4 as well.
@@ -188,71 +196,72 @@ const BoundCase BoundCases[] = {
 TEST(BestPatterns, BoundsWorkedOutByHand) {
   for (const BoundCase& c : BoundCases) {
     SCOPED_TRACE(c.About);
-    ItemSet items = Items(c.Sizes, c.Capacity, c.FirstCapacity);
-    EXPECT_EQ(LargeItemBound(items, c.Capacity), c.LargeItems);
-    PatternOutcome o = SolvePatterns(items, c.Capacity, 1000, 1000, DefaultPatternSteps);
-    EXPECT_EQ(o.Bound, c.Patterns);
-    ExpectProofHolds(items, c.Capacity, o);
+    std::vector<uint16_t> clusters = {0};
+    clusters.insert(clusters.end(), c.Sizes.begin(), c.Sizes.end());
+    Instance items = ItemsOf(clusters, std::vector<uint16_t>(clusters.size(), 1),
+                             OpenRoom(c.FirstCapacity), OpenRoom(c.Capacity));
+    EXPECT_EQ(LargeItemBound(ClusterItems(items), c.Capacity), c.LargeItems);
+    Master master;
+    StartMaster(&master, items);
+    StepBudget budget{0, 1000000000};
+    PatternWeights proof;
+    GeneratePatterns(items, &master, 1000, false, false, &budget, &proof);
+    EXPECT_EQ(WeightBound(proof), c.Patterns);
+    ExpectProofHolds(items, proof);
   }
 }
 
-// 250 sizes of 20 to 100 on 150, drawn with a fixed seed: the kind of run where the search alone
-// seldom meets L2 and the rounding of the relaxation does.
-ItemSet UniformItems(uint32_t seed) {
+// 250 sizes of 20 to 100 on 150, drawn with a fixed seed.
+Instance UniformItems(uint32_t seed) {
   SeededDraws draws{seed};
-  std::vector<uint16_t> v(250);
-  for (uint16_t& s : v) s = static_cast<uint16_t>(20 + draws.Next(81));
-  return Items(v, 150, 150);
+  std::vector<uint16_t> v(251);
+  for (size_t f = 1; f < v.size(); ++f) v[f] = static_cast<uint16_t>(20 + draws.Next(81));
+  return ItemsOf(v, std::vector<uint16_t>(v.size(), 1), OpenRoom(150), OpenRoom(150));
 }
 
-TEST(BestPatterns, RoundingMeetsTheBoundOnUniformSizes) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    ItemSet items = UniformItems(seed);
-    std::vector<ItemBin> ffd;
-    uint64_t work = 0;
-    ASSERT_TRUE(FirstFitItems(items.Size.data(), items.Count.data(), items.Size.size(), 150, 1000,
-                              &ffd, &work));
-    auto worse = static_cast<uint32_t>(ffd.size());
-    PatternOutcome o = SolvePatterns(items, 150, worse, worse, DefaultPatternSteps);
-    ASSERT_GE(o.Bound, LargeItemBound(items, 150));
-    ASSERT_FALSE(o.Plan.empty());
-    ExpectPlanHoldsItems(items, 150, o.Plan);
-    EXPECT_EQ(o.Plan.size(), o.Bound);
-    EXPECT_LT(o.Plan.size(), worse);
-    EXPECT_LE(o.Steps, DefaultPatternSteps);
+TEST(BestPatterns, StopsEarlyAtEnoughAndAtItsBudget) {
+  Instance items = UniformItems(9);
+  uint32_t l2 = LargeItemBound(ClusterItems(items), 150);
+  // No steps: no bound.
+  {
+    Master master;
+    StartMaster(&master, items);
+    StepBudget none{0, 0};
+    PatternWeights proof;
+    EXPECT_EQ(GeneratePatterns(items, &master, 1000, false, false, &none, &proof),
+              Generated::Stopped);
+    EXPECT_EQ(WeightBound(proof), 0u);
+    EXPECT_EQ(none.Steps, 0u);
   }
-}
-
-TEST(BestPatterns, BudgetAndSameResultTwice) {
-  ItemSet items = UniformItems(9);
-  PatternOutcome none = SolvePatterns(items, 150, 1000, 1000, 0);
-  EXPECT_EQ(none.Bound, 0u);
-  EXPECT_TRUE(none.Plan.empty());
-  EXPECT_EQ(none.Steps, 0u);
-  PatternOutcome some = SolvePatterns(items, 150, 1000, 1000, 200000);
-  EXPECT_LE(some.Steps, 200000u);
-  ExpectProofHolds(items, 150, some);
-  PatternOutcome first = SolvePatterns(items, 150, 1000, 1000, DefaultPatternSteps);
-  PatternOutcome again = SolvePatterns(items, 150, 1000, 1000, DefaultPatternSteps);
-  EXPECT_EQ(first.Bound, again.Bound);
-  EXPECT_EQ(first.Steps, again.Steps);
-  EXPECT_EQ(first.Proof.Weight, again.Proof.Weight);
-  EXPECT_GE(first.Bound, some.Bound);
-}
-
-TEST(BestPatterns, EmptyFilesJoinFloppyOne) {
-  // Two empty files among 4s on 10: they take no room, and the plan still holds them.
-  ItemSet items = Items({4, 0, 4, 4, 0, 4, 4}, 10, 10);
-  PatternOutcome o = SolvePatterns(items, 10, 4, 4, DefaultPatternSteps);
-  EXPECT_EQ(o.Bound, 3u);
-  ASSERT_FALSE(o.Plan.empty());
-  EXPECT_EQ(o.Plan.size(), 3u);
-  ExpectPlanHoldsItems(items, 10, o.Plan);
-  // No items at all: no bound, no plan.
-  PatternOutcome nothing = SolvePatterns(Items({0, 0}, 10, 10), 10, 1, 1, DefaultPatternSteps);
-  EXPECT_EQ(nothing.Bound, 0u);
-  EXPECT_TRUE(nothing.Plan.empty());
+  // Asked only for the cluster bound, the first weights prove it.
+  Master master;
+  StartMaster(&master, items);
+  StepBudget budget{0, 1000000000};
+  PatternWeights early;
+  uint32_t clusters = ClusterBound(ClusterItems(items), 150);
+  EXPECT_EQ(GeneratePatterns(items, &master, clusters, false, false, &budget, &early),
+            Generated::Enough);
+  EXPECT_GE(WeightBound(early), clusters);
+  uint64_t spent = budget.Steps;
+  // Solved to its optimum it proves L2 or more; twice from scratch, the same steps and weights.
+  PatternWeights full;
+  EXPECT_EQ(GeneratePatterns(items, &master, 1000, false, true, &budget, &full),
+            Generated::Optimal);
+  EXPECT_GE(WeightBound(full), l2);
+  EXPECT_GT(budget.Steps, spent);
+  ExpectProofHolds(items, full);
+  PatternWeights again[2];
+  uint64_t steps[2];
+  for (int i = 0; i < 2; ++i) {
+    Master m;
+    StartMaster(&m, items);
+    StepBudget b{0, 1000000000};
+    GeneratePatterns(items, &m, 1000, false, true, &b, &again[i]);
+    steps[i] = b.Steps;
+  }
+  EXPECT_EQ(steps[0], steps[1]);
+  EXPECT_EQ(again[0].Weights.Type, again[1].Weights.Type);
+  EXPECT_EQ(again[0].Heaviest, again[1].Heaviest);
 }
 
 }  // namespace

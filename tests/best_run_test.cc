@@ -61,7 +61,8 @@ const WholeLogCase WholeLogCases[] = {
      {"D", "", "*", "", 512, 5, 5},
      {"0 clusters in 0 files: 0 floppies is optimal.", "", "Lower bound by clusters: 0 floppies.",
       "Lower bound by large files: 0 floppies.", "First fit decreasing needs 1 floppies.",
-      "The floppack optimizer needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
+      "The floppack optimizer needs 1 floppies.", "Minimum bin slack needs 1 floppies.",
+      "Search: the lower bound is met after 0 steps.",
       "Proved optimal: no plan needs fewer than 1 floppies.", "",
       "The best ordering needs 1 floppies.", "Score is 1000000", "Floppy 1: 0 files.",
       "0 clusters (0%) used on this floppy.", "",
@@ -74,7 +75,8 @@ const WholeLogCase WholeLogCases[] = {
      {"D", "", "*.*", "", 512, 5, 5},
      {"2 clusters in 1 files: 1 floppies is optimal.", "", "Lower bound by clusters: 1 floppies.",
       "Lower bound by large files: 1 floppies.", "First fit decreasing needs 1 floppies.",
-      "The floppack optimizer needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
+      "The floppack optimizer needs 1 floppies.", "Minimum bin slack needs 1 floppies.",
+      "Search: the lower bound is met after 0 steps.",
       "Proved optimal: no plan needs fewer than 1 floppies.", "",
       "The best ordering needs 1 floppies.", "Score is 1000000", "Floppy 1: 1 files.",
       "\tONE.TXT     : 2", "2 clusters (40%) used on this floppy.", "",
@@ -95,6 +97,7 @@ const WholeLogCase WholeLogCases[] = {
       "Lower bound by large files: 3 floppies.",
       "First fit decreasing needs 3 floppies.",
       "The floppack optimizer needs 3 floppies.",
+      "Minimum bin slack needs 3 floppies.",
       "Search: the lower bound is met after 0 steps.",
       "Proved optimal: no plan needs fewer than 3 floppies.",
       "",
@@ -135,6 +138,7 @@ const WholeLogCase WholeLogCases[] = {
       "Lower bound by large files: 3 floppies.",
       "First fit decreasing needs 4 floppies.",
       "The floppack optimizer needs 4 floppies.",
+      "Minimum bin slack needs 4 floppies.",
       "Lower bound by floppy patterns: 4 floppies.",
       "Search: the lower bound is met after 0 steps.",
       "Proved optimal: no plan needs fewer than 4 floppies.",
@@ -183,56 +187,111 @@ struct LinesCase {
 };
 
 BestResult Outcome(uint32_t clusters, uint32_t large, uint16_t firstFit, uint16_t optimizer,
-                   bool patterns, uint32_t patternBound, uint16_t rounded, SearchOutcome search,
-                   uint16_t floppies, uint32_t bound) {
-  return BestResult{clusters, large,        firstFit, optimizer,
-                    patterns, patternBound, rounded,  std::move(search),
-                    nullptr,  floppies,     bound};
+                   uint16_t slack, bool patterns, uint32_t patternBound, uint16_t rounded,
+                   BranchOutcome branching, SearchOutcome search, uint16_t floppies,
+                   uint32_t bound) {
+  return BestResult{clusters,
+                    large,
+                    firstFit,
+                    optimizer,
+                    slack,
+                    patterns,
+                    patternBound,
+                    rounded,
+                    std::move(branching),
+                    std::move(search),
+                    nullptr,
+                    floppies,
+                    bound};
 }
 
-const std::vector<LinesCase>& LinesCases() {
-  static const std::vector<LinesCase> cases = {
-      {"the rounding improves, the search improves and raises the bound",
-       Outcome(10, 11, 14, 13, true, 11, 13,
-               {{},
-                12,
-                SearchEnd::Proved,
-                900,
-                {{SearchEventKind::Bound, 12, 400}, {SearchEventKind::Plan, 12, 900}}},
-               12, 12),
-       {"Lower bound by clusters: 10 floppies.", "Lower bound by large files: 11 floppies.",
-        "First fit decreasing needs 14 floppies.", "The floppack optimizer needs 13 floppies.",
-        "Lower bound by floppy patterns: 11 floppies.", "Rounding the patterns needs 13 floppies.",
-        "Search: no plan needs fewer than 12 floppies, shown after 400 steps.",
-        "Search: 12 floppies after 900 steps.", "Search: the lower bound is met after 900 steps.",
-        "Proved optimal: no plan needs fewer than 12 floppies.", ""}},
-      {"the rounding finds nothing better and the search runs out",
-       Outcome(7, 7, 9, 8, true, 7, 0, {{}, 7, SearchEnd::Limit, 5000, {}}, 8, 7),
-       {"Lower bound by clusters: 7 floppies.", "Lower bound by large files: 7 floppies.",
-        "First fit decreasing needs 9 floppies.", "The floppack optimizer needs 8 floppies.",
-        "Lower bound by floppy patterns: 7 floppies.",
-        "Rounding the patterns finds no plan of fewer than 8 floppies.",
-        "Search: stopped at its limit of 5000 steps.",
-        "Not proved optimal: the lower bound is 7 floppies.", ""}},
-      {"the pattern bound meets a candidate: no rounding",
-       Outcome(3, 3, 5, 4, true, 4, 0, {{}, 4, SearchEnd::Proved, 0, {}}, 4, 4),
-       {"Lower bound by clusters: 3 floppies.", "Lower bound by large files: 3 floppies.",
-        "First fit decreasing needs 5 floppies.", "The floppack optimizer needs 4 floppies.",
-        "Lower bound by floppy patterns: 4 floppies.",
-        "Search: the lower bound is met after 0 steps.",
-        "Proved optimal: no plan needs fewer than 4 floppies.", ""}},
-      {"the bounds meet a candidate: no relaxation; the search is cut",
-       Outcome(5, 6, 7, 7, false, 0, 0, {{}, 6, SearchEnd::Cut, 77, {}}, 7, 6),
-       {"Lower bound by clusters: 5 floppies.", "Lower bound by large files: 6 floppies.",
-        "First fit decreasing needs 7 floppies.", "The floppack optimizer needs 7 floppies.",
-        "Search: ended after 77 steps without a proof, too many ways to fill a floppy.",
-        "Not proved optimal: the lower bound is 6 floppies.", ""}},
-  };
-  return cases;
+BranchOutcome Branching(uint32_t bound, SearchEnd end, uint64_t steps,
+                        std::vector<SearchEvent> events, uint64_t limit) {
+  BranchOutcome b;
+  b.Ran = true;
+  b.Bound = bound;
+  b.End = end;
+  b.Steps = steps;
+  b.Events = std::move(events);
+  b.Limit = limit;
+  return b;
 }
+
+const std::vector<LinesCase> LinesCases = {
+    {"the rounding improves, the search improves and raises the bound",
+     Outcome(10, 11, 14, 13, 13, true, 11, 13, {},
+             {{},
+              12,
+              SearchEnd::Proved,
+              900,
+              {{SearchEventKind::Bound, 12, 400}, {SearchEventKind::Plan, 12, 900}},
+              5000},
+             12, 12),
+     {"Lower bound by clusters: 10 floppies.", "Lower bound by large files: 11 floppies.",
+      "First fit decreasing needs 14 floppies.", "The floppack optimizer needs 13 floppies.",
+      "Minimum bin slack needs 13 floppies.", "Lower bound by floppy patterns: 11 floppies.",
+      "Rounding the patterns needs 13 floppies.",
+      "Search: no plan needs fewer than 12 floppies, shown after 400 steps.",
+      "Search: 12 floppies after 900 steps.", "Search: the lower bound is met after 900 steps.",
+      "Proved optimal: no plan needs fewer than 12 floppies.", ""}},
+    // The limit is the budget given, not the steps the search had taken when it stopped.
+    {"the rounding finds nothing better and the search runs out",
+     Outcome(7, 7, 9, 8, 9, true, 7, 0, {}, {{}, 7, SearchEnd::Limit, 4000, {}, 5000}, 8, 7),
+     {"Lower bound by clusters: 7 floppies.", "Lower bound by large files: 7 floppies.",
+      "First fit decreasing needs 9 floppies.", "The floppack optimizer needs 8 floppies.",
+      "Minimum bin slack needs 9 floppies.", "Lower bound by floppy patterns: 7 floppies.",
+      "Rounding the patterns finds no plan of fewer than 8 floppies.",
+      "Search: stopped at its limit of 5000 steps.",
+      "Not proved optimal: the lower bound is 7 floppies.", ""}},
+    {"the pattern bound meets a candidate: no rounding",
+     Outcome(3, 3, 5, 5, 4, true, 4, 0, {}, {{}, 4, SearchEnd::Proved, 0, {}, 5000}, 4, 4),
+     {"Lower bound by clusters: 3 floppies.", "Lower bound by large files: 3 floppies.",
+      "First fit decreasing needs 5 floppies.", "The floppack optimizer needs 5 floppies.",
+      "Minimum bin slack needs 4 floppies.", "Lower bound by floppy patterns: 4 floppies.",
+      "Search: the lower bound is met after 0 steps.",
+      "Proved optimal: no plan needs fewer than 4 floppies.", ""}},
+    {"the bounds meet a candidate: no relaxation; the search is cut",
+     Outcome(5, 6, 7, 7, 7, false, 0, 0, {}, {{}, 6, SearchEnd::Cut, 77, {}, 5000}, 7, 6),
+     {"Lower bound by clusters: 5 floppies.", "Lower bound by large files: 6 floppies.",
+      "First fit decreasing needs 7 floppies.", "The floppack optimizer needs 7 floppies.",
+      "Minimum bin slack needs 7 floppies.",
+      "Search: ended after 77 steps without a proof, too many ways to fill a floppy.",
+      "Not proved optimal: the lower bound is 6 floppies.", ""}},
+    {"the branching raises the bound and finds the plan",
+     Outcome(60, 61, 62, 64, 63, true, 61, 0,
+             Branching(62, SearchEnd::Proved, 700,
+                       {{SearchEventKind::Bound, 62, 300}, {SearchEventKind::Plan, 62, 700}}, 9000),
+             {{}, 62, SearchEnd::Proved, 0, {}, 5000}, 62, 62),
+     {"Lower bound by clusters: 60 floppies.", "Lower bound by large files: 61 floppies.",
+      "First fit decreasing needs 62 floppies.", "The floppack optimizer needs 64 floppies.",
+      "Minimum bin slack needs 63 floppies.", "Lower bound by floppy patterns: 61 floppies.",
+      "Rounding the patterns finds no plan of fewer than 62 floppies.",
+      "Branching: no plan needs fewer than 62 floppies, shown after 300 steps.",
+      "Branching: 62 floppies after 700 steps.", "Search: the lower bound is met after 0 steps.",
+      "Proved optimal: no plan needs fewer than 62 floppies.", ""}},
+    {"the branching runs out, then is cut",
+     Outcome(9, 9, 11, 11, 11, true, 9, 10, Branching(9, SearchEnd::Limit, 9000, {}, 9000),
+             {{}, 9, SearchEnd::Limit, 5000, {}, 5000}, 10, 9),
+     {"Lower bound by clusters: 9 floppies.", "Lower bound by large files: 9 floppies.",
+      "First fit decreasing needs 11 floppies.", "The floppack optimizer needs 11 floppies.",
+      "Minimum bin slack needs 11 floppies.", "Lower bound by floppy patterns: 9 floppies.",
+      "Rounding the patterns needs 10 floppies.", "Branching: stopped at its limit of 9000 steps.",
+      "Search: stopped at its limit of 5000 steps.",
+      "Not proved optimal: the lower bound is 9 floppies.", ""}},
+    {"the branching is cut",
+     Outcome(9, 9, 11, 11, 11, true, 9, 10, Branching(9, SearchEnd::Cut, 123, {}, 9000),
+             {{}, 9, SearchEnd::Limit, 5000, {}, 5000}, 10, 9),
+     {"Lower bound by clusters: 9 floppies.", "Lower bound by large files: 9 floppies.",
+      "First fit decreasing needs 11 floppies.", "The floppack optimizer needs 11 floppies.",
+      "Minimum bin slack needs 11 floppies.", "Lower bound by floppy patterns: 9 floppies.",
+      "Rounding the patterns needs 10 floppies.",
+      "Branching: ended after 123 steps without a proof, too many ways to fill a floppy.",
+      "Search: stopped at its limit of 5000 steps.",
+      "Not proved optimal: the lower bound is 9 floppies.", ""}},
+};
 
 TEST(BestRun, BestLinesSayEveryOutcome) {
-  for (const LinesCase& c : LinesCases()) {
+  for (const LinesCase& c : LinesCases) {
     SCOPED_TRACE(c.About);
     TempDir dir;
     TextFile log;
@@ -269,7 +328,7 @@ TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
   PlannerRun run = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
   ASSERT_EQ(run.Result.Status, 0) << run.Result.Err;
   std::vector<std::string> lines = LogLines(run.Log);
-  ASSERT_GT(lines.size(), 24u);
+  ASSERT_GT(lines.size(), 25u);
   EXPECT_EQ(lines[11], "20000 clusters in 60 files: 20 floppies is optimal.");
   EXPECT_EQ(lines[13], "Lower bound by clusters: 20 floppies.");
   EXPECT_EQ(lines[14], "Lower bound by large files: 20 floppies.");
@@ -279,9 +338,11 @@ TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
   EXPECT_TRUE(
       std::regex_match(lines[16], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
       << lines[16];
-  size_t next = 17;
-  if (CountIn(lines[16], "The floppack optimizer needs ") > 20) {
-    // Both candidates above the bounds: the relaxation runs, its bound is the perfect plan's
+  const std::string slack = "Minimum bin slack needs ";
+  ASSERT_EQ(lines[17].compare(0, slack.size(), slack), 0) << lines[17];
+  size_t next = 18;
+  if (CountIn(lines[16], "The floppack optimizer needs ") > 20 && CountIn(lines[17], slack) > 20) {
+    // Every candidate above the bounds: the relaxation runs, its bound is the perfect plan's
     // count, and its rounding finds that plan, so the search has nothing left to do.
     EXPECT_EQ(lines[next++], "Lower bound by floppy patterns: 20 floppies.");
     EXPECT_EQ(lines[next++], "Rounding the patterns needs 20 floppies.");
@@ -306,6 +367,21 @@ TEST(BestRun, SameInputGivesSameLog) {
   ASSERT_EQ(again.Result.Status, 0);
   EXPECT_EQ(again.Log, first.Log);
   EXPECT_FALSE(first.Log.empty());
+}
+
+// An effort multiplies budgets that this run does not reach: the same Log, whichever form.
+TEST(BestRun, EffortTakesBothFormsBeforeTheParameters) {
+  Fixture fixture(TripletFiles(), "1,1,1000");
+  PlannerRun plain = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
+  ASSERT_EQ(plain.Result.Status, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--effort", "3", "D", "*.DAT", "A"},
+        std::vector<std::string>{"--effort=12", "D", "*.DAT", "A"}}) {
+    SCOPED_TRACE(args[0]);
+    PlannerRun run = fixture.Run(FloppackBestBinary(), args);
+    EXPECT_EQ(run.Result.Status, 0) << run.Result.Err;
+    EXPECT_EQ(run.Log, plain.Log);
+  }
 }
 
 TEST(BestRun, SharesHeaderAndOptimizerWithFloppack) {
@@ -357,6 +433,30 @@ const ErrorCase ErrorCases[] = {
      "floppack-best: drive 'C' is neither A nor B"},
     // The Log's directory is missing: the error is held until the first checked line, the first
     // bound line.
+    {"an effort that is no number",
+     {"--effort", "x", "D", "*", "A"},
+     "run.log\r\n",
+     201,
+     "Runtime error 201 at 0006:000F.\r\n",
+     "floppack-best: effort 'x' is not a whole number from 1 to 1000000; give --effort N"},
+    {"an effort of 0",
+     {"--effort=0", "D", "*", "A"},
+     "run.log\r\n",
+     201,
+     "Runtime error 201 at 0006:000F.\r\n",
+     "floppack-best: effort '0' is not"},
+    {"an effort above the most",
+     {"--effort", "1000001", "D", "*", "A"},
+     "run.log\r\n",
+     201,
+     "Runtime error 201 at 0006:000F.\r\n",
+     "floppack-best: effort '1000001' is not"},
+    {"an effort without its number",
+     {"--effort"},
+     "run.log\r\n",
+     201,
+     "Runtime error 201 at 0006:000F.\r\n",
+     "floppack-best: effort '' is not"},
     {"log in a missing directory",
      {"D", "*", "A"},
      "missing/run.log\r\n",
@@ -382,8 +482,10 @@ TEST(BestRun, HelpAndVersion) {
   const RunResult help = fixture.Run(FloppackBestBinary(), {"--help"}).Result;
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(
-      help.Out.rfind("Usage: floppack-best MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
+      help.Out.rfind(
+          "Usage: floppack-best [--effort N] MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
       0u);
+  EXPECT_NE(help.Out.find("  --effort N  N times every budget of steps"), std::string::npos);
   EXPECT_NE(help.Out.find("Exit status:\n"), std::string::npos);
   EXPECT_NE(help.Out.find("  FLOPPACK_DRIVE_A=720K floppack-best ~/dist"), std::string::npos);
   const RunResult version = fixture.Run(FloppackBestBinary(), {"--version"}).Result;

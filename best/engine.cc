@@ -1,0 +1,119 @@
+#include "best/engine.h"
+
+#include <algorithm>
+
+#include "best/greedy.h"
+#include "best/master.h"
+#include "best/patterns.h"
+
+EngineBudget EngineEffort(uint32_t effort) {
+  EngineBudget b;
+  b.SlackSteps *= effort;
+  b.SlackPerFloppy *= effort;
+  b.PatternSteps *= effort;
+  b.Dive.ExactSteps *= effort;
+  b.BranchSteps *= effort;
+  return b;
+}
+
+uint16_t FloppiesOf(const std::vector<ItemBin>& bins) {
+  return static_cast<uint16_t>(std::max<size_t>(1, bins.size()));
+}
+
+void OfferPlan(const Instance& instance, std::vector<ItemBin> bins, EngineResult* result) {
+  if (bins.empty()) bins.emplace_back();
+  bool better = result->Plan.empty() || bins.size() < result->Plan.size();
+  if (better && PlanHolds(instance, bins)) result->Plan = std::move(bins);
+}
+
+void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineResult* result) {
+  std::vector<ItemBin> bins;
+  uint64_t work = 0;
+  FirstFitTypes(instance, UINT32_MAX, &bins, &work);
+  bins = FinishPlan(instance, StartPlan(instance), std::move(bins), SIZE_MAX);
+  result->FirstFit = FloppiesOf(bins);
+  OfferPlan(instance, std::move(bins), result);
+  StepBudget slack{0, budget.SlackSteps};
+  for (bool largestFirst : {false, true}) {
+    StepBudget part = Share(slack, largestFirst ? StepsLeft(slack) : StepsLeft(slack) / 2);
+    MinimumSlack(instance, largestFirst, budget.SlackPerFloppy, &part, &bins);
+    Return(&slack, part);
+    if (result->MinimumSlack == 0 || bins.size() < result->MinimumSlack) {
+      result->MinimumSlack = FloppiesOf(bins);
+    }
+    OfferPlan(instance, std::move(bins), result);
+  }
+}
+
+namespace {
+
+// Columns the master keeps per row for a branching, past those that keep it feasible.
+constexpr size_t KeptColumns = 3;
+
+// Dives for a plan of the bound and `over` more floppies with `share` more steps of the
+// relaxation's.
+void Dive(const Instance& instance, Master* master, const DiveSettings& settings, uint32_t over,
+          uint64_t share, StepBudget* steps, EngineResult* result) {
+  if (result->Plan.size() <= result->Bound + over) return;
+  StepBudget part = Share(*steps, share);
+  std::vector<ItemBin> plan;
+  SetDemands(master, instance);
+  if (DiveForPlan(instance, master, result->Bound + over, settings, &part, &plan)) {
+    result->Rounded = FloppiesOf(plan);
+    OfferPlan(instance, std::move(plan), result);
+  }
+  Return(steps, part);
+}
+
+// Branches with `share` of the branching's budget, the bound and plan taken from it.
+void Branch(const Instance& instance, Master* master, BranchOrder order, uint64_t share,
+            EngineResult* result) {
+  if (result->Plan.size() <= result->Bound) return;
+  result->Branching.Bound = std::max(result->Branching.Bound, result->Bound);
+  PruneColumns(master, KeptColumns * (instance.Types.size() + 1));
+  BranchForPlan(instance, master, FloppiesOf(result->Plan), order, share, &result->Branching);
+  result->Bound = std::max(result->Bound, result->Branching.Bound);
+  if (!result->Branching.Plan.empty()) OfferPlan(instance, result->Branching.Plan, result);
+}
+
+}  // namespace
+
+// The ways to a plan take turns, cheap ones first: a short dive, for the bound and for one floppy
+// more, and the branching that finds plans soonest, then a long dive and the branching that
+// proves soonest.
+void PlanByPatterns(const Instance& instance, const EngineBudget& budget, EngineResult* result) {
+  if (result->Plan.size() <= result->Bound) return;
+  Master master;
+  StartMaster(&master, instance);
+  for (size_t b = 0; b < result->Plan.size(); ++b) AddColumn(&master, result->Plan[b], b == 0);
+  StepBudget steps{0, budget.PatternSteps};
+  PatternWeights proof;
+  Generated g =
+      GeneratePatterns(instance, &master, FloppiesOf(result->Plan), false, false, &steps, &proof);
+  result->Patterns = true;
+  result->PatternBound = WeightBound(proof);
+  result->Bound = std::max(result->Bound, result->PatternBound);
+  bool solved = g != Generated::Stopped;
+  if (solved) {
+    // The short dive tries one pattern other than the first in line on its path, no more: it
+    // is for the instances where a dive finds the plan at once.
+    DiveSettings quick = budget.Dive;
+    quick.Discrepancies = 1;
+    Dive(instance, &master, quick, 0, StepsLeft(steps) / 6, &steps, result);
+    // Where the bound is out of reach of a short dive, one floppy more seldom is: a plan that
+    // close is worth having whatever follows.
+    Dive(instance, &master, budget.Dive, 1, StepsLeft(steps) / 10, &steps, result);
+  }
+  Branch(instance, &master, BranchOrder::LargestFirst, budget.BranchSteps * 3 / 8, result);
+  if (solved) Dive(instance, &master, budget.Dive, 0, StepsLeft(steps), &steps, result);
+  Branch(instance, &master, BranchOrder::FewestFirst, budget.BranchSteps * 5 / 8, result);
+}
+
+EngineResult PlanInstance(const Instance& instance, uint32_t bound, const EngineBudget& budget) {
+  EngineResult result;
+  result.Bound = std::max(1u, bound);
+  PlanGreedily(instance, budget, &result);
+  PlanByPatterns(instance, budget, &result);
+  result.Bound = std::min<uint32_t>(result.Bound, FloppiesOf(result.Plan));
+  return result;
+}

@@ -1,0 +1,57 @@
+// The planner's engine over an instance (best/instance.h): candidate plans made greedily, the
+// pattern relaxation and its rounding, and the branching, each plan checked item by item against
+// the rooms before it is taken, each bound proved. It knows nothing of files: a run's instance
+// comes in, bins over its types go out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "best/branch.h"
+#include "best/dive.h"
+#include "best/instance.h"
+
+// The default budget of minimum bin slack, and the most steps it spends on one floppy.
+inline constexpr uint64_t DefaultSlackSteps = 20000000;
+inline constexpr uint64_t SlackStepsPerFloppy = 200000;
+
+// The default budget of steps for the relaxation and its rounding.
+inline constexpr uint64_t DefaultPatternSteps = 4000000000;
+
+struct EngineBudget {
+  uint64_t SlackSteps = DefaultSlackSteps;        // minimum bin slack, both variants
+  uint64_t SlackPerFloppy = SlackStepsPerFloppy;  // of those, the most for one floppy
+  uint64_t PatternSteps = DefaultPatternSteps;    // the pattern relaxation and its rounding
+  DiveSettings Dive;                              // how the rounding dives
+  uint64_t BranchSteps = DefaultBranchSteps;      // the branching
+};
+
+// The default budgets, each `effort` times over.
+EngineBudget EngineEffort(uint32_t effort);
+
+struct EngineResult {
+  std::vector<ItemBin> Plan;  // the best plan found; PlanHolds for the instance
+  uint32_t Bound = 1;         // the best lower bound proved, at least 1
+  uint16_t FirstFit = 0;      // floppies of first fit decreasing
+  uint16_t MinimumSlack = 0;  // floppies of minimum bin slack, the better variant
+  bool Patterns = false;      // the relaxation ran: the bound was below the best plan
+  uint32_t PatternBound = 0;  // its proved bound, when it ran
+  uint16_t Rounded = 0;       // floppies of its rounding's plan; 0 when it found none
+  BranchOutcome Branching;    // the branching, when it ran
+};
+
+// Floppies of a plan of bins: floppy 1 always counts.
+uint16_t FloppiesOf(const std::vector<ItemBin>& bins);
+
+// First fit decreasing and minimum bin slack (both variants); the best of them is the plan.
+void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineResult* result);
+
+// `bins` become the plan when they hold and need fewer floppies.
+void OfferPlan(const Instance& instance, std::vector<ItemBin> bins, EngineResult* result);
+
+// While the plan stays above the bound: the relaxation (its bound), its rounding (a plan), then
+// the branching (both).
+void PlanByPatterns(const Instance& instance, const EngineBudget& budget, EngineResult* result);
+
+// The whole engine from the proved `bound`: PlanGreedily, then PlanByPatterns.
+EngineResult PlanInstance(const Instance& instance, uint32_t bound, const EngineBudget& budget);

@@ -1,0 +1,133 @@
+#include "best/greedy.h"
+
+#include <algorithm>
+
+namespace {
+
+void Take(ItemBin* bin, uint16_t type, uint16_t items) {
+  if (!bin->Takes.empty() && bin->Takes.back().first == type) {
+    bin->Takes.back().second = static_cast<uint16_t>(bin->Takes.back().second + items);
+  } else {
+    bin->Takes.emplace_back(type, items);
+  }
+}
+
+// The exact search of one floppy's best set: the most clusters that fit the room.
+struct SlackSearch {
+  const Instance& I;
+  const FloppyRoom& Room;
+  std::vector<uint16_t>& Left;  // items of each type not yet on a floppy
+  std::vector<int64_t> Beyond;  // clusters left of types t and after
+  std::vector<uint16_t> Taken;  // the set being built
+  std::vector<uint16_t> Best;   // the best set found
+  uint64_t BestClusters = 0;
+  uint64_t Steps = 0;
+  uint64_t Limit;
+
+  bool Full() const { return BestClusters == Room.Clusters; }
+
+  void Walk(size_t t, uint64_t clusters, uint64_t entries) {
+    if (++Steps >= Limit || Full()) return;
+    if (clusters > BestClusters) {
+      BestClusters = clusters;
+      Best = Taken;
+    }
+    if (t == Left.size() || clusters + static_cast<uint64_t>(Beyond[t]) <= BestClusters) return;
+    const ItemType& type = I.Types[t];
+    uint64_t most = Left[t] - Taken[t];
+    if (type.Clusters > 0)
+      most = std::min<uint64_t>(most, (Room.Clusters - clusters) / type.Clusters);
+    while (most > 0 &&
+           !Holds(Room, clusters + most * type.Clusters, entries + most * type.Entries)) {
+      --most;
+    }
+    for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Full();) {
+      Taken[t] = static_cast<uint16_t>(Taken[t] + k);
+      Walk(t + 1, clusters + k * type.Clusters, entries + k * type.Entries);
+      Taken[t] = static_cast<uint16_t>(Taken[t] - k);
+    }
+  }
+};
+
+// Fills one floppy of `room` from `left`; the largest item left first when asked.
+ItemBin FillOne(const Instance& instance, const FloppyRoom& room, bool largestFirst, uint64_t limit,
+                std::vector<uint16_t>& left, uint64_t* work) {
+  SlackSearch s{instance, room, left, {}, std::vector<uint16_t>(left.size(), 0), {}, 0, 0, limit};
+  s.Best = s.Taken;
+  s.Beyond.assign(left.size() + 1, 0);
+  for (size_t t = left.size(); t-- > 0;) {
+    s.Beyond[t] = s.Beyond[t + 1] + int64_t{instance.Types[t].Clusters} * left[t];
+  }
+  size_t first = 0;
+  while (first < left.size() && left[first] == 0) ++first;
+  uint64_t clusters = 0, entries = 0;
+  if (largestFirst && first < left.size() &&
+      Holds(room, instance.Types[first].Clusters, instance.Types[first].Entries)) {
+    s.Taken[first] = 1;
+    clusters = instance.Types[first].Clusters;
+    entries = instance.Types[first].Entries;
+  }
+  s.Best = s.Taken;
+  s.BestClusters = clusters;
+  s.Walk(first, clusters, entries);
+  *work += s.Steps;
+  ItemBin bin;
+  for (size_t t = 0; t < left.size(); ++t) {
+    if (s.Best[t] == 0) continue;
+    bin.Takes.emplace_back(static_cast<uint16_t>(t), s.Best[t]);
+    left[t] = static_cast<uint16_t>(left[t] - s.Best[t]);
+  }
+  return bin;
+}
+
+}  // namespace
+
+bool FirstFitTypes(const Instance& instance, uint32_t most, std::vector<ItemBin>* bins,
+                   uint64_t* work) {
+  std::vector<BinLoad> load;
+  std::vector<ItemBin> filled;
+  for (size_t t = 0; t < instance.Types.size(); ++t) {
+    const ItemType& type = instance.Types[t];
+    for (uint16_t n = 0; n < type.Count; ++n) {
+      size_t b = 0;
+      while (b < load.size() && !Holds(RoomOfBin(instance, b), load[b].Clusters + type.Clusters,
+                                       load[b].Entries + type.Entries)) {
+        ++b;
+      }
+      *work += b + 1;
+      if (b == load.size()) {
+        // Floppy 1 is opened even when the item does not fit it: a later floppy takes it.
+        while (b == load.size() || !Holds(RoomOfBin(instance, b), type.Clusters, type.Entries)) {
+          if (load.size() == most) return false;
+          load.push_back({0, 0});
+          filled.emplace_back();
+          b = load.size() - 1;
+        }
+      }
+      load[b].Clusters += type.Clusters;
+      load[b].Entries += type.Entries;
+      Take(&filled[b], static_cast<uint16_t>(t), 1);
+    }
+  }
+  for (ItemBin& b : filled) bins->push_back(std::move(b));
+  return true;
+}
+
+void MinimumSlack(const Instance& instance, bool largestFirst, uint64_t perBin, StepBudget* budget,
+                  std::vector<ItemBin>* bins) {
+  PartialPlan partial = StartPlan(instance);
+  while (ItemCount(partial.Left) > 0 && StepsLeft(*budget) > 0) {
+    uint64_t work = 0;
+    std::vector<uint16_t> left;
+    for (const ItemType& t : partial.Left.Types) left.push_back(t.Count);
+    ItemBin bin = FillOne(partial.Left, partial.Left.First, largestFirst,
+                          std::min(perBin, StepsLeft(*budget)), left, &work);
+    Spend(budget, work + 1);
+    bool first = FirstOpen(instance, partial);
+    if (!FillFloppy(instance, &partial, bin, first)) break;  // the budget ran out within the floppy
+  }
+  std::vector<ItemBin> tail;
+  uint64_t work = 0;
+  FirstFitTypes(partial.Left, UINT32_MAX, &tail, &work);
+  *bins = FinishPlan(instance, partial, std::move(tail), SIZE_MAX);
+}

@@ -1,0 +1,54 @@
+// Helpers the tests of floppack-best's engine share: instances from lists of files, rooms, and
+// the fewest floppies of an instance by trying every floppy for every item (few items only).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "best/instance.h"
+
+// The instance of files of `clusters` and `entries` (element 0 unused) on the rooms.
+inline Instance ItemsOf(const std::vector<uint16_t>& clusters, const std::vector<uint16_t>& entries,
+                        const FloppyRoom& first, const FloppyRoom& later) {
+  return NewRunInstance(clusters, entries, first, later).Items;
+}
+
+// A room of `clusters` with no root limit.
+inline FloppyRoom OpenRoom(uint32_t clusters) {
+  return FloppyRoom{clusters, NoRootLimit, false, 512};
+}
+
+// The fewest floppies of any plan, by trying every floppy, a new one included, for every item:
+// bin 0 in First, the others in Later.
+inline uint32_t TryEveryPlan(const Instance& items) {
+  std::vector<size_t> item;
+  for (size_t t = 0; t < items.Types.size(); ++t) item.insert(item.end(), items.Types[t].Count, t);
+  auto best = static_cast<uint32_t>(item.size() + 2);
+  std::vector<BinLoad> load = {{0, 0}};
+  std::function<void(size_t)> place = [&](size_t i) {
+    if (load.size() >= best) return;
+    if (i == item.size()) {
+      best = static_cast<uint32_t>(load.size());
+      return;
+    }
+    const ItemType& type = items.Types[item[i]];
+    auto tryBin = [&](size_t k) {
+      BinLoad& l = load[k];
+      if (!Holds(RoomOfBin(items, k), l.Clusters + type.Clusters, l.Entries + type.Entries)) {
+        return;
+      }
+      l.Clusters += type.Clusters;
+      l.Entries += type.Entries;
+      place(i + 1);
+      load[k].Clusters -= type.Clusters;
+      load[k].Entries -= type.Entries;
+    };
+    for (size_t k = 0; k < load.size(); ++k) tryBin(k);
+    load.push_back({0, 0});
+    tryBin(load.size() - 1);
+    load.pop_back();
+  };
+  place(0);
+  return best;
+}
