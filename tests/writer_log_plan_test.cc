@@ -163,6 +163,16 @@ TEST(LogPlan, RefusesBrokenLogsSayingWhatIsWrong) {
        "does not agree with itself: the files of floppy 1 add up to 27 clusters, and line 22 "
        "says 28" +
            asWritten},
+      {"floppy 1 fuller than InitClusters",
+       [&] { return WithLine(log, 10, "InitClusters    =\t26"); },
+       "does not agree with itself: floppy 1 holds 27 clusters, more than the 26 of its "
+       "InitClusters" +
+           asWritten},
+      {"a floppy fuller than ClustersPerDisk",
+       [&] { return WithLine(log, 9, "ClustersPerDisk =\t38"); },
+       "does not agree with itself: floppy 3 holds 39 clusters, more than the 38 of its "
+       "ClustersPerDisk" +
+           asWritten},
       {"a summary line with another file count",
        [&] { return WithLine(log, 12, "153 clusters in 26 files: 5 floppies is optimal."); },
        "does not agree with itself: its report plans 25 files, and its summary line (line 12) "

@@ -523,6 +523,15 @@ bool ReadFloppy(Reader* r, size_t k, const LogPlan& plan, std::vector<PlannedFil
                 k, static_cast<unsigned long long>(sum), r->LineNumber(),
                 static_cast<unsigned long long>(said)));
   }
+  // A floppy planned fuller than its room cannot be written, whatever the medium in the drive.
+  const bool first = k == 1;
+  const uint64_t room = first ? plan.InitClusters : plan.ClustersPerDisk;
+  if (sum > room) {
+    return r->Inconsistent(Printed("floppy %zu holds %llu clusters, more than the %llu of its %s",
+                                   k, static_cast<unsigned long long>(sum),
+                                   static_cast<unsigned long long>(room),
+                                   first ? "InitClusters" : "ClustersPerDisk"));
+  }
   ++r->Next;
   return r->ExpectEmpty(where.c_str());
 }
