@@ -1,7 +1,6 @@
 #include "fat/medium.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "fat/long_names.h"
 
@@ -19,14 +18,9 @@ size_t Utf16Length(const char* name, size_t length) {
   return units;
 }
 
-uint32_t FileEntries(const char* hostName, size_t hostLength, const char* shortName,
-                     bool longNames) {
-  if (!longNames) return 1;
-  if (std::strlen(shortName) == hostLength && std::memcmp(hostName, shortName, hostLength) == 0) {
-    return 1;
-  }
-  size_t units = Utf16Length(hostName, hostLength);
-  return static_cast<uint32_t>(1 + (units + 12) / 13);
+uint32_t FileEntries(const char* hostName, size_t hostLength, bool keepsLongName) {
+  if (!keepsLongName) return 1;
+  return static_cast<uint32_t>(1 + LongNameEntries(Utf16Length(hostName, hostLength)));
 }
 
 uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes) {

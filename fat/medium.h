@@ -33,11 +33,9 @@ Medium MediumOfFormat(const FloppyFormat& format);
 // valid UTF-8 sequence.
 size_t Utf16Length(const char* name, size_t length);
 
-// Directory entries a file takes: 1 for its short name as stored (in capitals), and, when
-// `longNames` is set and the host name is not exactly that, one more per 13 UTF-16 code units of
-// the host name, which it keeps as its long name.
-uint32_t FileEntries(const char* hostName, size_t hostLength, const char* shortName,
-                     bool longNames);
+// Directory entries a file takes: 1 for its short name, and, when it keeps its host name as a
+// long name (KeptLongNames, fat/long_names.h), one more per 13 UTF-16 code units of that name.
+uint32_t FileEntries(const char* hostName, size_t hostLength, bool keepsLongName);
 
 // Clusters of a folder holding `entries` entries besides "." and "..". REQUIRES: clusterBytes > 0.
 uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes);
