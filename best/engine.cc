@@ -16,10 +16,6 @@ EngineBudget EngineEffort(uint32_t effort) {
   return b;
 }
 
-uint16_t FloppiesOf(const std::vector<ItemBin>& bins) {
-  return static_cast<uint16_t>(std::max<size_t>(1, bins.size()));
-}
-
 void OfferPlan(const Instance& instance, std::vector<ItemBin> bins, EngineResult* result) {
   if (bins.empty()) bins.emplace_back();
   bool better = result->Plan.empty() || bins.size() < result->Plan.size();

@@ -40,9 +40,6 @@ struct EngineResult {
   BranchOutcome Branching;    // the branching, when it ran
 };
 
-// Floppies of a plan of bins: floppy 1 always counts.
-uint16_t FloppiesOf(const std::vector<ItemBin>& bins);
-
 // First fit decreasing and minimum bin slack (both variants); the best of them is the plan.
 void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineResult* result);
 

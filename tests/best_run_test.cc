@@ -39,18 +39,28 @@ struct Fixture {
 // every Ordering needs the same floppies, so no search is needed; then the report of first fit
 // decreasing's plan, its files floppy by floppy in file-number order, the fills rounded as the
 // report rounds them, and "optimal is" the larger bound.
+// The layout lines of the default layout on a drive that tells no root limit (S,B,T).
+const std::vector<std::string> UnlimitedLayout = {
+    "Layout: the root directory, and a folder on each floppy whose root cannot hold its files.",
+    "Names: short names only.", "Root directory: no limit known for this drive."};
+
 struct WholeLogCase {
   const char* About;
   std::vector<FileSpec> Files;
   std::string Geometry;
   std::vector<std::string> Args;
   ExpectedHeader Header;
-  std::vector<std::string> Body;  // from the summary line to the report's last line
+  std::vector<std::string> Body;  // the summary line, its empty line, then the lines after the
+                                  // layout lines to the report's last line
+  std::vector<std::string> Layout = UnlimitedLayout;
 };
 
-// The start line at 00:00:00.00, the settings header, the body and the closing lines.
+// The start line at 00:00:00.00, the settings header, the body with the layout lines after the
+// summary's empty line, and the closing lines.
 std::string WholeLog(const WholeLogCase& c) {
-  return ExpectedLog().Header("00:00:00.00", c.Header).Lines(c.Body).Closing("00:00:00.00").Text();
+  std::vector<std::string> body = c.Body;
+  body.insert(body.begin() + 2, c.Layout.begin(), c.Layout.end());
+  return ExpectedLog().Header("00:00:00.00", c.Header).Lines(body).Closing("00:00:00.00").Text();
 }
 
 const WholeLogCase WholeLogCases[] = {
@@ -200,7 +210,7 @@ BestResult Outcome(uint32_t clusters, uint32_t large, uint16_t firstFit, uint16_
                     rounded,
                     std::move(branching),
                     std::move(search),
-                    nullptr,
+                    BinPlan{floppies, {0}},
                     floppies,
                     bound};
 }
@@ -330,18 +340,19 @@ TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
   std::vector<std::string> lines = LogLines(run.Log);
   ASSERT_GT(lines.size(), 25u);
   EXPECT_EQ(lines[11], "20000 clusters in 60 files: 20 floppies is optimal.");
-  EXPECT_EQ(lines[13], "Lower bound by clusters: 20 floppies.");
-  EXPECT_EQ(lines[14], "Lower bound by large files: 20 floppies.");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 13, lines.begin() + 16), UnlimitedLayout);
+  EXPECT_EQ(lines[16], "Lower bound by clusters: 20 floppies.");
+  EXPECT_EQ(lines[17], "Lower bound by large files: 20 floppies.");
   const std::string firstFit = "First fit decreasing needs ";
-  ASSERT_EQ(lines[15].compare(0, firstFit.size(), firstFit), 0) << lines[15];
-  EXPECT_GT(CountIn(lines[15], firstFit), 20);
+  ASSERT_EQ(lines[18].compare(0, firstFit.size(), firstFit), 0) << lines[18];
+  EXPECT_GT(CountIn(lines[18], firstFit), 20);
   EXPECT_TRUE(
-      std::regex_match(lines[16], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
-      << lines[16];
+      std::regex_match(lines[19], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
+      << lines[19];
   const std::string slack = "Minimum bin slack needs ";
-  ASSERT_EQ(lines[17].compare(0, slack.size(), slack), 0) << lines[17];
-  size_t next = 18;
-  if (CountIn(lines[16], "The floppack optimizer needs ") > 20 && CountIn(lines[17], slack) > 20) {
+  ASSERT_EQ(lines[20].compare(0, slack.size(), slack), 0) << lines[20];
+  size_t next = 21;
+  if (CountIn(lines[19], "The floppack optimizer needs ") > 20 && CountIn(lines[20], slack) > 20) {
     // Every candidate above the bounds: the relaxation runs, its bound is the perfect plan's
     // count, and its rounding finds that plan, so the search has nothing left to do.
     EXPECT_EQ(lines[next++], "Lower bound by floppy patterns: 20 floppies.");
@@ -393,7 +404,7 @@ TEST(BestRun, SharesHeaderAndOptimizerWithFloppack) {
   PlannerRun bestRun = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
   ASSERT_EQ(bestRun.Result.Status, 0);
   std::vector<std::string> best = LogLines(bestRun.Log);
-  ASSERT_GT(best.size(), 17u);
+  ASSERT_GT(best.size(), 20u);
   ASSERT_GT(floppack.size(), 13u);
   EXPECT_EQ(std::vector<std::string>(best.begin(), best.begin() + 13),
             std::vector<std::string>(floppack.begin(), floppack.begin() + 13));
@@ -403,7 +414,7 @@ TEST(BestRun, SharesHeaderAndOptimizerWithFloppack) {
     if (line.rfind("The optimized ordering needs ", 0) == 0) optimized = line;
   }
   ASSERT_FALSE(optimized.empty());
-  EXPECT_EQ(best[16], "The floppack optimizer needs " +
+  EXPECT_EQ(best[19], "The floppack optimizer needs " +
                           optimized.substr(std::string("The optimized ordering needs ").size()));
   EXPECT_EQ(best.back(), floppack.back());
 }
@@ -431,8 +442,6 @@ const ErrorCase ErrorCases[] = {
      201,
      "Runtime error 201 at 0001:0002.\r\n",
      "floppack-best: drive 'C' is neither A nor B"},
-    // The Log's directory is missing: the error is held until the first checked line, the first
-    // bound line.
     {"an effort that is no number",
      {"--effort", "x", "D", "*", "A"},
      "run.log\r\n",
@@ -457,11 +466,13 @@ const ErrorCase ErrorCases[] = {
      201,
      "Runtime error 201 at 0006:000F.\r\n",
      "floppack-best: effort '' is not"},
+    // The Log's directory is missing: the error is held until the first checked line, the first
+    // layout line.
     {"log in a missing directory",
      {"D", "*", "A"},
      "missing/run.log\r\n",
      3,
-     "Runtime error 003 at 0006:0002.\r\n",
+     "Runtime error 003 at 0006:0011.\r\n",
      "floppack-best: "},
 };
 
@@ -483,9 +494,12 @@ TEST(BestRun, HelpAndVersion) {
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(
       help.Out.rfind(
-          "Usage: floppack-best [--effort N] MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
+          "Usage: floppack-best [OPTION]... MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
       0u);
-  EXPECT_NE(help.Out.find("  --effort N  N times every budget of steps"), std::string::npos);
+  for (const char* option : {"  --effort N    N times every budget of steps",
+                             "  --root-only   no folders", "  --long-names  every file keeps"}) {
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(help.Out.find("Exit status:\n"), std::string::npos);
   EXPECT_NE(help.Out.find("  FLOPPACK_DRIVE_A=720K floppack-best ~/dist"), std::string::npos);
   const RunResult version = fixture.Run(FloppackBestBinary(), {"--version"}).Result;

@@ -21,6 +21,17 @@ PackingProblem Problem(uint16_t capacity, uint16_t firstCapacity) {
   return p;
 }
 
+// The search of a run's files, as floppack-best plans them with no root limit: from `start`, its
+// plan in `plan`.
+SearchOutcome SearchFiles(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
+                          uint32_t bound, uint64_t budget, BinPlan* plan = nullptr) {
+  RunInstance run = RunInstanceOf(p, sizes);
+  SearchOutcome outcome = SearchPlan(run.Items, TypeBinsOfPlan(run, start), bound, budget);
+  EXPECT_TRUE(PlanHolds(run.Items, outcome.Plan));
+  if (plan != nullptr) *plan = PlanOfTypeBins(run, outcome.Plan);
+  return outcome;
+}
+
 // Checks that the plan puts every file on a floppy within its room.
 void ExpectSoundPlan(const PackingProblem& p, const CountedArray* sizes, const BinPlan& plan) {
   ASSERT_EQ(plan.FloppyOf.size(), ArrayCount(sizes) + 1u);
@@ -127,13 +138,14 @@ TEST(BestSearch, FindsKnownOptimum) {
     ExpectSoundPlan(p, sizes, start);
     ItemSet items = RunItems(p, sizes);
     uint32_t bound = std::max(ClusterBound(items, p.Capacity), LargeItemBound(items, p.Capacity));
-    SearchOutcome outcome = SearchPlan(p, sizes, start, bound, DefaultSearchSteps);
-    EXPECT_EQ(outcome.Plan.Floppies, c.Optimum);
+    BinPlan plan;
+    SearchOutcome outcome = SearchFiles(p, sizes, start, bound, DefaultSearchSteps, &plan);
+    EXPECT_EQ(plan.Floppies, c.Optimum);
     EXPECT_EQ(outcome.Bound, c.Optimum);
     EXPECT_EQ(outcome.End, SearchEnd::Proved);
-    ExpectSoundPlan(p, sizes, outcome.Plan);
-    Ordering* ord = NewPlanOrdering(outcome.Plan);
-    EXPECT_LE(CountFloppies(p, sizes, ord), outcome.Plan.Floppies);
+    ExpectSoundPlan(p, sizes, plan);
+    Ordering* ord = NewPlanOrdering(plan);
+    EXPECT_LE(CountFloppies(p, sizes, ord), plan.Floppies);
     FreeArray(ord);
     FreeArray(sizes);
   }
@@ -143,7 +155,7 @@ TEST(BestSearch, ReportsImprovementsAndRaisedBounds) {
   // Start from first fit decreasing's 3 floppies with the bound of 2: one improvement.
   PackingProblem p = Problem(10, 10);
   CountedArray* sizes = NewWordArray({5, 4, 3, 3, 3, 2});
-  SearchOutcome found = SearchPlan(p, sizes, FirstFitDecreasing(p, sizes), 2, DefaultSearchSteps);
+  SearchOutcome found = SearchFiles(p, sizes, FirstFitDecreasing(p, sizes), 2, DefaultSearchSteps);
   ASSERT_EQ(found.Events.size(), 1u);
   EXPECT_EQ(found.Events[0].Kind, SearchEventKind::Plan);
   EXPECT_EQ(found.Events[0].Floppies, 2);
@@ -153,8 +165,8 @@ TEST(BestSearch, ReportsImprovementsAndRaisedBounds) {
 
   // Told only the bound 1 for three files that cannot share: it shows 1 and 2 impossible.
   sizes = NewWordArray({6, 6, 6});
-  SearchOutcome raised = SearchPlan(p, sizes, FirstFitDecreasing(p, sizes), 1, DefaultSearchSteps);
-  EXPECT_EQ(raised.Plan.Floppies, 3);
+  SearchOutcome raised = SearchFiles(p, sizes, FirstFitDecreasing(p, sizes), 1, DefaultSearchSteps);
+  EXPECT_EQ(FloppiesOf(raised.Plan), 3);
   EXPECT_EQ(raised.Bound, 3u);
   EXPECT_EQ(raised.End, SearchEnd::Proved);
   ASSERT_EQ(raised.Events.size(), 2u);
@@ -177,17 +189,18 @@ TEST(BestSearch, StopsAtItsBudget) {
   CountedArray* sizes = NewWordArray(v);
   BinPlan start = FirstFitDecreasing(p, sizes);
   ASSERT_GT(start.Floppies, 21);
-  SearchOutcome outcome = SearchPlan(p, sizes, start, 21, 1);
+  SearchOutcome outcome = SearchFiles(p, sizes, start, 21, 1);
   EXPECT_EQ(outcome.End, SearchEnd::Limit);
   EXPECT_EQ(outcome.Steps, 1u);
-  EXPECT_EQ(outcome.Plan.Floppies, start.Floppies);
+  EXPECT_EQ(FloppiesOf(outcome.Plan), start.Floppies);
   EXPECT_EQ(outcome.Bound, 21u);
   EXPECT_TRUE(outcome.Events.empty());
   // With the default budget it finds the perfect plan.
-  SearchOutcome full = SearchPlan(p, sizes, start, 21, DefaultSearchSteps);
-  EXPECT_EQ(full.Plan.Floppies, 21);
+  BinPlan plan;
+  SearchOutcome full = SearchFiles(p, sizes, start, 21, DefaultSearchSteps, &plan);
+  EXPECT_EQ(plan.Floppies, 21);
   EXPECT_EQ(full.End, SearchEnd::Proved);
-  ExpectSoundPlan(p, sizes, full.Plan);
+  ExpectSoundPlan(p, sizes, plan);
   FreeArray(sizes);
 }
 
@@ -217,10 +230,10 @@ TEST(BestSearch, MatchesEveryPlanOnRandomInstances) {
     }
     EXPECT_EQ(r.Floppies, optimum);
     EXPECT_EQ(r.Bound, optimum);
-    EXPECT_EQ(CountFloppies(p, sizes, r.Best), r.Floppies);
+    EXPECT_EQ(r.Best.Floppies, r.Floppies);
+    ExpectSoundPlan(p, sizes, r.Best);
     EXPECT_LE(r.Floppies, r.FirstFit);
     EXPECT_LE(r.Floppies, r.Optimizer);
-    FreeArray(r.Best);
     FreeArray(sizes);
   }
 }
