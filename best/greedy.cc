@@ -12,6 +12,13 @@ void Take(ItemBin* bin, uint16_t type, uint16_t items) {
   }
 }
 
+// Clusters per entry, as a fraction: Clusters / Entries, infinite where Entries is 0.
+struct Ratio {
+  uint64_t Clusters;
+  uint64_t Entries;
+  bool Above(const Ratio& r) const { return Clusters * r.Entries > r.Clusters * Entries; }
+};
+
 // The exact search of one floppy's best set: the most clusters that fit the room.
 struct SlackSearch {
   const Instance& I;
@@ -23,8 +30,33 @@ struct SlackSearch {
   uint64_t BestClusters = 0;
   uint64_t Steps = 0;
   uint64_t Limit;
+  std::vector<Ratio> Densest = {};  // the most clusters per entry of types t and after with items
+  uint64_t Top = 0;                 // no set of the floppy holds more clusters
 
-  bool Full() const { return BestClusters == Room.Clusters; }
+  bool Limited() const { return Room.RootEntries != NoRootLimit; }
+  bool Full() const { return Limited() ? BestClusters >= Top : BestClusters == Room.Clusters; }
+
+  // The most clusters items of types t and after can add to a set of `clusters` and `entries`.
+  // Where a root limit is known: what the root's entries left, or the folder's weight left, take
+  // at the most clusters per entry of those types.
+  uint64_t Addable(size_t t, uint64_t clusters, uint64_t entries) const {
+    auto beyond = static_cast<uint64_t>(Beyond[t]);
+    if (!Limited()) return beyond;
+    Ratio r = Densest[t];
+    if (r.Entries == 0) return std::min<uint64_t>(beyond, Room.Clusters - clusters);
+    uint64_t most = 0;
+    if (entries <= Room.RootEntries && clusters <= Room.Clusters) {
+      most = std::min<uint64_t>(Room.Clusters - clusters,
+                                (Room.RootEntries - entries) * r.Clusters / r.Entries);
+    }
+    int64_t left = FolderCapacity(Room) - FolderWeight(Room, clusters, entries);
+    uint64_t perCluster = Room.ClusterBytes / DirectoryEntryBytes;
+    if (left >= 0) {
+      most = std::max<uint64_t>(
+          most, static_cast<uint64_t>(left) * r.Clusters / (perCluster * r.Clusters + r.Entries));
+    }
+    return std::min(beyond, most);
+  }
 
   void Walk(size_t t, uint64_t clusters, uint64_t entries) {
     if (++Steps >= Limit || Full()) return;
@@ -32,7 +64,7 @@ struct SlackSearch {
       BestClusters = clusters;
       Best = Taken;
     }
-    if (t == Left.size() || clusters + static_cast<uint64_t>(Beyond[t]) <= BestClusters) return;
+    if (t == Left.size() || clusters + Addable(t, clusters, entries) <= BestClusters) return;
     const ItemType& type = I.Types[t];
     uint64_t most = Left[t] - Taken[t];
     if (type.Clusters > 0)
@@ -69,6 +101,12 @@ ItemBin FillOne(const Instance& instance, const FloppyRoom& room, bool largestFi
   }
   s.Best = s.Taken;
   s.BestClusters = clusters;
+  s.Densest.assign(left.size() + 1, Ratio{0, 1});
+  for (size_t t = left.size(); t-- > 0;) {
+    Ratio own{instance.Types[t].Clusters, instance.Types[t].Entries};
+    s.Densest[t] = left[t] > 0 && own.Above(s.Densest[t + 1]) ? own : s.Densest[t + 1];
+  }
+  s.Top = clusters + s.Addable(first, clusters, entries);
   s.Walk(first, clusters, entries);
   *work += s.Steps;
   ItemBin bin;

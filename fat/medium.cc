@@ -23,10 +23,6 @@ uint32_t FileEntries(const char* hostName, size_t hostLength, bool keepsLongName
   return static_cast<uint32_t>(1 + LongNameEntries(Utf16Length(hostName, hostLength)));
 }
 
-uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes) {
-  return ((entries + 2) * DirectoryEntryBytes + clusterBytes - 1) / clusterBytes;
-}
-
 FloppyRoom RoomOf(const Medium& medium, uint32_t initialClusters, uint32_t initialEntries,
                   bool folderAllowed) {
   FloppyRoom room{medium.Clusters - initialClusters, NoRootLimit, folderAllowed,
@@ -37,14 +33,6 @@ FloppyRoom RoomOf(const Medium& medium, uint32_t initialClusters, uint32_t initi
         taken >= medium.RootEntries ? 0 : medium.RootEntries - static_cast<uint32_t>(taken);
   }
   return room;
-}
-
-Placement PlaceFiles(const FloppyRoom& room, uint64_t clusters, uint64_t entries) {
-  if (clusters > room.Clusters) return Placement::None;
-  if (room.RootEntries == NoRootLimit || entries <= room.RootEntries) return Placement::Root;
-  if (!room.FolderAllowed || room.RootEntries < 1) return Placement::None;
-  return clusters + FolderClusters(entries, room.ClusterBytes) <= room.Clusters ? Placement::Folder
-                                                                                : Placement::None;
 }
 
 int64_t FolderCapacity(const FloppyRoom& room) {

@@ -6,11 +6,13 @@
 #include <functional>
 #include <vector>
 
+#include "best/greedy.h"
 #include "best/run.h"
 #include "best/search.h"
 #include "gtest/gtest.h"
 #include "optimizer/packing.h"
 #include "optimizer/random.h"
+#include "tests/best_test_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -236,6 +238,55 @@ TEST(BestSearch, MatchesEveryPlanOnRandomInstances) {
     EXPECT_LE(r.Floppies, r.Optimizer);
     FreeArray(sizes);
   }
+}
+
+// Where a root limit is known the search fills each floppy within its room, proves only what
+// holds under it and finds the plan every floppy holds: against every plan on random layouts,
+// from first fit decreasing's plan and the bounds on clusters alone.
+TEST(BestSearch, MatchesEveryPlanOnRandomLayouts) {
+  SeededDraws draws{4711};
+  auto next = [&draws](uint32_t n) { return draws.Next(n); };
+  int improved = 0;  // rounds where the search found a better plan than first fit decreasing
+  int binds = 0;     // rounds where the clusters alone would have allowed fewer floppies
+  for (int round = 0; round < 300; ++round) {
+    Medium floppy{512u << next(2), 4 + next(12), 2 + next(5)};
+    bool folder = next(2) == 0;
+    FloppyRoom later = RoomOf(floppy, 0, 0, folder);
+    FloppyRoom first =
+        next(2) == 0 ? later : RoomOf(floppy, 1 + next(floppy.Clusters / 2), next(3), folder);
+    std::vector<uint16_t> clusters(2 + next(10)), entries(clusters.size());
+    for (size_t f = 1; f < clusters.size(); ++f) {
+      clusters[f] = static_cast<uint16_t>(1 + next(later.Clusters / 2 + 1));
+      entries[f] = static_cast<uint16_t>(1 + next(3));
+      while (!Holds(later, clusters[f], entries[f])) {
+        if (entries[f] > 1) {
+          --entries[f];
+        } else {
+          --clusters[f];
+        }
+      }
+    }
+    Instance items = ItemsOf(clusters, entries, first, later);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << clusters.size() - 1
+                                    << " files, folder " << folder);
+    uint32_t optimum = TryEveryPlan(items);
+    std::vector<ItemBin> start;
+    uint64_t work = 0;
+    FirstFitTypes(items, UINT32_MAX, &start, &work);
+    start = FinishPlan(items, StartPlan(items), start, SIZE_MAX);
+    ItemSet cluster = ClusterItems(items);
+    uint32_t bound = std::max(ClusterBound(cluster, static_cast<uint16_t>(later.Clusters)),
+                              LargeItemBound(cluster, static_cast<uint16_t>(later.Clusters)));
+    SearchOutcome outcome = SearchPlan(items, start, std::max(1u, bound), DefaultSearchSteps);
+    ASSERT_TRUE(PlanHolds(items, outcome.Plan));
+    EXPECT_LE(outcome.Bound, optimum);
+    EXPECT_EQ(FloppiesOf(outcome.Plan), optimum);
+    EXPECT_EQ(outcome.End, SearchEnd::Proved);
+    improved += FloppiesOf(outcome.Plan) < FloppiesOf(start) ? 1 : 0;
+    binds += bound < optimum ? 1 : 0;
+  }
+  EXPECT_GT(improved, 10);
+  EXPECT_GT(binds, 60);
 }
 
 }  // namespace
