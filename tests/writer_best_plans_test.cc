@@ -4,6 +4,7 @@
 // (the default, --root-only, --long-names) for 720K, 1.44M and a geometry given as S,B,T, whose
 // root no planner knows; every plan written by floppack-write and verified, every image clean by
 // fsck.fat and sound by our reader, every root within its entries, every file once on its floppy.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -156,6 +157,42 @@ TEST(BestPlansWritten, EveryLayoutOfGeneratedDirectoriesIsWrittenAndVerified) {
         CheckManifest(ReadFile(out / "list.tsv"), files, floppies);
       }
     }
+  }
+}
+
+// The long names that the planner counts are those the writer stores. 42 files Xa01..Xa42 keep
+// their long names (2 entries each); 42 files xa01..xa42 take the aliases XA01~1..XA42~1, and
+// their long names, the short names of the Xa files whatever the case, are kept by none (1 entry
+// each): 126 entries, exactly the two roots of a 160K floppy beside their labels. A writer that
+// stored another file set's long names (a floppy's alone) would overfill a root, a planner that
+// counted them would need 3 floppies, and one that counted fewer would leave a root short of full.
+TEST(BestPlansWritten, TheLongNamesCountedAreTheLongNamesStored) {
+  TempDir dir;
+  std::vector<FixtureFile> fixture;
+  for (unsigned i = 1; i <= 42; ++i) {
+    std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    fixture.push_back({"D/Xa" + n, 1, "X"});
+    fixture.push_back({"D/xa" + n, 1, "x"});
+  }
+  MakeFixture(dir, fixture);
+  PlannerRun plan = RunPlanner(dir.Path(), {"--root-only", "--long-names", "D", "*", "A"},
+                               {{"FLOPPACK_DRIVE_A", "160K"}}, "run.log", {}, FloppackBestBinary());
+  ASSERT_EQ(plan.Result.Status, 0) << plan.Result.Err;
+  std::vector<std::string> lines = LogLines(plan.Log);
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "Proved optimal: no plan needs fewer than 2 floppies."),
+      lines.end())
+      << plan.Log;
+  ASSERT_EQ(ReportFloppies(plan.Log).size(), 2u) << plan.Log;
+  TempDir out;
+  RunResult written = RunWriterIn(dir.Path(), {"run.log", "--images", out / "images"});
+  ASSERT_EQ(written.Status, 0) << written.Err;
+  std::vector<std::string> images = DirectoryNames(out / "images");
+  ASSERT_EQ(images.size(), 2u);
+  for (const std::string& name : images) {
+    SCOPED_TRACE(name);
+    ExpectFsckClean(out / ("images/" + name));
+    EXPECT_EQ(RootEntries(out / ("images/" + name)).size(), 64u);
   }
 }
 
