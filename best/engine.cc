@@ -39,6 +39,14 @@ void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineRe
     }
     OfferPlan(instance, std::move(bins), result);
   }
+  // Where the root's entries bind, the plans above fill floppies with large files first; spread
+  // over as few floppies as the bound allows, the files may fit them.
+  if (instance.Later.RootEntries == NoRootLimit || result->Plan.size() <= result->Bound) return;
+  std::vector<ItemBin> spread;
+  if (WorstFitTypes(instance, result->Bound, &spread, &work)) {
+    OfferPlan(instance, FinishPlan(instance, StartPlan(instance), std::move(spread), SIZE_MAX),
+              result);
+  }
 }
 
 namespace {

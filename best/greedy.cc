@@ -151,6 +151,39 @@ bool FirstFitTypes(const Instance& instance, uint32_t most, std::vector<ItemBin>
   return true;
 }
 
+bool WorstFitTypes(const Instance& instance, uint32_t count, std::vector<ItemBin>* bins,
+                   uint64_t* work) {
+  std::vector<BinLoad> load(count, BinLoad{0, 0});
+  std::vector<ItemBin> filled(count);
+  for (size_t t = 0; t < instance.Types.size(); ++t) {
+    const ItemType& type = instance.Types[t];
+    for (uint16_t n = 0; n < type.Count; ++n) {
+      size_t best = count;
+      uint64_t bestFree = 0;
+      for (size_t b = 0; b < count; ++b) {
+        const FloppyRoom& room = RoomOfBin(instance, b);
+        if (!Holds(room, load[b].Clusters + type.Clusters, load[b].Entries + type.Entries))
+          continue;
+        uint64_t free = room.Clusters - load[b].Clusters;
+        if (best == count || free > bestFree) {
+          best = b;
+          bestFree = free;
+        }
+      }
+      *work += count;
+      if (best == count) return false;
+      load[best].Clusters += type.Clusters;
+      load[best].Entries += type.Entries;
+      Take(&filled[best], static_cast<uint16_t>(t), 1);
+    }
+  }
+  bool keepFirst = FirstDiffers(instance);
+  for (size_t b = 0; b < count; ++b) {
+    if (!filled[b].Takes.empty() || (b == 0 && keepFirst)) bins->push_back(std::move(filled[b]));
+  }
+  return true;
+}
+
 void MinimumSlack(const Instance& instance, bool largestFirst, uint64_t perBin, StepBudget* budget,
                   std::vector<ItemBin>* bins) {
   PartialPlan partial = StartPlan(instance);

@@ -235,7 +235,14 @@ bool FitRest(Search& s, uint32_t floppies) {
   }
   uint64_t work = 0;
   std::vector<ItemBin> bins;
-  bool fits = FirstFitTypes(left, floppies - static_cast<uint32_t>(s.Path.size()), &bins, &work);
+  auto most = floppies - static_cast<uint32_t>(s.Path.size());
+  bool fits = FirstFitTypes(left, most, &bins, &work);
+  // Where the root's entries bind, first fit fills floppies with large files and leaves the small
+  // ones too few floppies; spread over all of them they may fit.
+  if (!fits && left.Later.RootEntries != NoRootLimit) {
+    bins.clear();
+    fits = WorstFitTypes(left, most, &bins, &work);
+  }
   Spend(s, work);
   if (!fits) return false;
   for (ItemBin& bin : bins) {
