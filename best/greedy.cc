@@ -34,14 +34,16 @@ struct SlackSearch {
   uint64_t Top = 0;                 // no set of the floppy holds more clusters
 
   bool Limited() const { return Room.RootEntries != NoRootLimit; }
-  bool Full() const { return Limited() ? BestClusters >= Top : BestClusters == Room.Clusters; }
+  template <bool RootKnown>
+  bool Full() const {
+    return RootKnown ? BestClusters >= Top : BestClusters == Room.Clusters;
+  }
 
-  // The most clusters items of types t and after can add to a set of `clusters` and `entries`.
-  // Where a root limit is known: what the root's entries left, or the folder's weight left, take
+  // The most clusters items of types t and after can add to a set of `clusters` and `entries`
+  // where a root limit is known: what the root's entries left, or the folder's weight left, take
   // at the most clusters per entry of those types.
   uint64_t Addable(size_t t, uint64_t clusters, uint64_t entries) const {
     auto beyond = static_cast<uint64_t>(Beyond[t]);
-    if (!Limited()) return beyond;
     Ratio r = Densest[t];
     if (r.Entries == 0) return std::min<uint64_t>(beyond, Room.Clusters - clusters);
     uint64_t most = 0;
@@ -58,13 +60,18 @@ struct SlackSearch {
     return std::min(beyond, most);
   }
 
+  // Walked apart for rooms without a root limit, where the clusters alone decide, so that the
+  // test of the limit costs the search nothing there.
+  template <bool RootKnown>
   void Walk(size_t t, uint64_t clusters, uint64_t entries) {
-    if (++Steps >= Limit || Full()) return;
+    if (++Steps >= Limit || Full<RootKnown>()) return;
     if (clusters > BestClusters) {
       BestClusters = clusters;
       Best = Taken;
     }
-    if (t == Left.size() || clusters + Addable(t, clusters, entries) <= BestClusters) return;
+    if (t == Left.size()) return;
+    uint64_t addable = RootKnown ? Addable(t, clusters, entries) : static_cast<uint64_t>(Beyond[t]);
+    if (clusters + addable <= BestClusters) return;
     const ItemType& type = I.Types[t];
     uint64_t most = Left[t] - Taken[t];
     if (type.Clusters > 0)
@@ -73,9 +80,9 @@ struct SlackSearch {
            !Holds(Room, clusters + most * type.Clusters, entries + most * type.Entries)) {
       --most;
     }
-    for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Full();) {
+    for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Full<RootKnown>();) {
       Taken[t] = static_cast<uint16_t>(Taken[t] + k);
-      Walk(t + 1, clusters + k * type.Clusters, entries + k * type.Entries);
+      Walk<RootKnown>(t + 1, clusters + k * type.Clusters, entries + k * type.Entries);
       Taken[t] = static_cast<uint16_t>(Taken[t] - k);
     }
   }
@@ -101,13 +108,17 @@ ItemBin FillOne(const Instance& instance, const FloppyRoom& room, bool largestFi
   }
   s.Best = s.Taken;
   s.BestClusters = clusters;
-  s.Densest.assign(left.size() + 1, Ratio{0, 1});
-  for (size_t t = left.size(); t-- > 0;) {
-    Ratio own{instance.Types[t].Clusters, instance.Types[t].Entries};
-    s.Densest[t] = left[t] > 0 && own.Above(s.Densest[t + 1]) ? own : s.Densest[t + 1];
+  if (s.Limited()) {
+    s.Densest.assign(left.size() + 1, Ratio{0, 1});
+    for (size_t t = left.size(); t-- > 0;) {
+      Ratio own{instance.Types[t].Clusters, instance.Types[t].Entries};
+      s.Densest[t] = left[t] > 0 && own.Above(s.Densest[t + 1]) ? own : s.Densest[t + 1];
+    }
+    s.Top = clusters + s.Addable(first, clusters, entries);
+    s.Walk<true>(first, clusters, entries);
+  } else {
+    s.Walk<false>(first, clusters, entries);
   }
-  s.Top = clusters + s.Addable(first, clusters, entries);
-  s.Walk(first, clusters, entries);
   *work += s.Steps;
   ItemBin bin;
   for (size_t t = 0; t < left.size(); ++t) {
