@@ -219,14 +219,7 @@ TEST(BestEngine, MeetsEveryPlanOnRandomLayouts) {
     for (size_t f = 1; f < clusters.size(); ++f) {
       clusters[f] = static_cast<uint16_t>(next(later.Clusters / 2 + 1) + next(2));
       entries[f] = static_cast<uint16_t>(1 + next(3));
-      // Every file fits a later floppy on its own.
-      while (!Holds(later, clusters[f], entries[f])) {
-        if (entries[f] > 1) {
-          --entries[f];
-        } else {
-          --clusters[f];
-        }
-      }
+      ShrinkToFit(later, &clusters[f], &entries[f]);  // every file fits a later floppy alone
     }
     Instance items = ItemsOf(clusters, entries, first, later);
     SCOPED_TRACE(testing::Message()

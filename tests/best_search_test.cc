@@ -258,13 +258,7 @@ TEST(BestSearch, MatchesEveryPlanOnRandomLayouts) {
     for (size_t f = 1; f < clusters.size(); ++f) {
       clusters[f] = static_cast<uint16_t>(1 + next(later.Clusters / 2 + 1));
       entries[f] = static_cast<uint16_t>(1 + next(3));
-      while (!Holds(later, clusters[f], entries[f])) {
-        if (entries[f] > 1) {
-          --entries[f];
-        } else {
-          --clusters[f];
-        }
-      }
+      ShrinkToFit(later, &clusters[f], &entries[f]);
     }
     Instance items = ItemsOf(clusters, entries, first, later);
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << clusters.size() - 1
