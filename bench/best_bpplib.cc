@@ -160,7 +160,6 @@ Outcome Plan(const Benchmark& in, uint32_t effort, uint32_t seed) {
             r.Optimizer, static_cast<int>(r.PatternBound),
             r.Rounded,   static_cast<int>(r.Branching.Bound),
             seconds};
-  FreeArray(r.Best);
   FreeArray(sizes);
   return o;
 }

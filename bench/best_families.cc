@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(r.Search.Steps), static_cast<int>(r.Search.End),
                     seconds);
       }
-      FreeArray(r.Best);
       FreeArray(sizes);
     }
     failures += worse;

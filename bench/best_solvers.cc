@@ -269,14 +269,12 @@ int main(int argc, char** argv) {
       // CLP's time counts where a planner would need its bound: both candidates above L2.
       double seconds = Seconds(begin) + (std::min(r.FirstFit, r.Optimizer) > l2 ? lpSeconds : 0);
       combined.Add(r.Floppies - static_cast<int>(r.Bound), r.Floppies == r.Bound, seconds);
-      FreeArray(r.Best);
 
       // floppack-best as it is: its own relaxation, rounding and search.
       begin = std::chrono::steady_clock::now();
       BestResult own = PlanBest(p, sizes, BestBudget{});
       seconds = Seconds(begin);
       ownTally.Add(own.Floppies - static_cast<int>(own.Bound), own.Floppies == own.Bound, seconds);
-      FreeArray(own.Best);
       FreeArray(sizes);
     }
     double per = std::max(1, modelled);

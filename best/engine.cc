@@ -16,10 +16,6 @@ EngineBudget EngineEffort(uint32_t effort) {
   return b;
 }
 
-uint16_t FloppiesOf(const std::vector<ItemBin>& bins) {
-  return static_cast<uint16_t>(std::max<size_t>(1, bins.size()));
-}
-
 void OfferPlan(const Instance& instance, std::vector<ItemBin> bins, EngineResult* result) {
   if (bins.empty()) bins.emplace_back();
   bool better = result->Plan.empty() || bins.size() < result->Plan.size();
@@ -42,6 +38,14 @@ void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineRe
       result->MinimumSlack = FloppiesOf(bins);
     }
     OfferPlan(instance, std::move(bins), result);
+  }
+  // Where the root's entries bind, the plans above fill floppies with large files first; spread
+  // over as few floppies as the bound allows, the files may fit them.
+  if (instance.Later.RootEntries == NoRootLimit || result->Plan.size() <= result->Bound) return;
+  std::vector<ItemBin> spread;
+  if (WorstFitTypes(instance, result->Bound, &spread, &work)) {
+    OfferPlan(instance, FinishPlan(instance, StartPlan(instance), std::move(spread), SIZE_MAX),
+              result);
   }
 }
 

@@ -40,10 +40,9 @@ struct EngineResult {
   BranchOutcome Branching;    // the branching, when it ran
 };
 
-// Floppies of a plan of bins: floppy 1 always counts.
-uint16_t FloppiesOf(const std::vector<ItemBin>& bins);
-
-// First fit decreasing and minimum bin slack (both variants); the best of them is the plan.
+// First fit decreasing, minimum bin slack (both variants) and, where the root's entries are known
+// and the plan is above the bound, worst fit decreasing into the bound's floppies; the best of
+// them is the plan.
 void PlanGreedily(const Instance& instance, const EngineBudget& budget, EngineResult* result);
 
 // `bins` become the plan when they hold and need fewer floppies.

@@ -12,6 +12,13 @@ void Take(ItemBin* bin, uint16_t type, uint16_t items) {
   }
 }
 
+// Clusters per entry, as a fraction: Clusters / Entries, infinite where Entries is 0.
+struct Ratio {
+  uint64_t Clusters;
+  uint64_t Entries;
+  bool Above(const Ratio& r) const { return Clusters * r.Entries > r.Clusters * Entries; }
+};
+
 // The exact search of one floppy's best set: the most clusters that fit the room.
 struct SlackSearch {
   const Instance& I;
@@ -23,16 +30,48 @@ struct SlackSearch {
   uint64_t BestClusters = 0;
   uint64_t Steps = 0;
   uint64_t Limit;
+  std::vector<Ratio> Densest = {};  // the most clusters per entry of types t and after with items
+  uint64_t Top = 0;                 // no set of the floppy holds more clusters
 
-  bool Full() const { return BestClusters == Room.Clusters; }
+  bool Limited() const { return Room.RootEntries != NoRootLimit; }
+  template <bool RootKnown>
+  bool Full() const {
+    return RootKnown ? BestClusters >= Top : BestClusters == Room.Clusters;
+  }
 
+  // The most clusters items of types t and after can add to a set of `clusters` and `entries`
+  // where a root limit is known: what the root's entries left, or the folder's weight left, take
+  // at the most clusters per entry of those types.
+  uint64_t Addable(size_t t, uint64_t clusters, uint64_t entries) const {
+    auto beyond = static_cast<uint64_t>(Beyond[t]);
+    Ratio r = Densest[t];
+    if (r.Entries == 0) return std::min<uint64_t>(beyond, Room.Clusters - clusters);
+    uint64_t most = 0;
+    if (entries <= Room.RootEntries && clusters <= Room.Clusters) {
+      most = std::min<uint64_t>(Room.Clusters - clusters,
+                                (Room.RootEntries - entries) * r.Clusters / r.Entries);
+    }
+    int64_t left = FolderCapacity(Room) - FolderWeight(Room, clusters, entries);
+    uint64_t perCluster = Room.ClusterBytes / DirectoryEntryBytes;
+    if (left >= 0) {
+      most = std::max<uint64_t>(
+          most, static_cast<uint64_t>(left) * r.Clusters / (perCluster * r.Clusters + r.Entries));
+    }
+    return std::min(beyond, most);
+  }
+
+  // Walked apart for rooms without a root limit, where the clusters alone decide, so that the
+  // test of the limit costs the search nothing there.
+  template <bool RootKnown>
   void Walk(size_t t, uint64_t clusters, uint64_t entries) {
-    if (++Steps >= Limit || Full()) return;
+    if (++Steps >= Limit || Full<RootKnown>()) return;
     if (clusters > BestClusters) {
       BestClusters = clusters;
       Best = Taken;
     }
-    if (t == Left.size() || clusters + static_cast<uint64_t>(Beyond[t]) <= BestClusters) return;
+    if (t == Left.size()) return;
+    uint64_t addable = RootKnown ? Addable(t, clusters, entries) : static_cast<uint64_t>(Beyond[t]);
+    if (clusters + addable <= BestClusters) return;
     const ItemType& type = I.Types[t];
     uint64_t most = Left[t] - Taken[t];
     if (type.Clusters > 0)
@@ -41,9 +80,9 @@ struct SlackSearch {
            !Holds(Room, clusters + most * type.Clusters, entries + most * type.Entries)) {
       --most;
     }
-    for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Full();) {
+    for (uint64_t k = most + 1; k-- > 0 && Steps < Limit && !Full<RootKnown>();) {
       Taken[t] = static_cast<uint16_t>(Taken[t] + k);
-      Walk(t + 1, clusters + k * type.Clusters, entries + k * type.Entries);
+      Walk<RootKnown>(t + 1, clusters + k * type.Clusters, entries + k * type.Entries);
       Taken[t] = static_cast<uint16_t>(Taken[t] - k);
     }
   }
@@ -69,7 +108,17 @@ ItemBin FillOne(const Instance& instance, const FloppyRoom& room, bool largestFi
   }
   s.Best = s.Taken;
   s.BestClusters = clusters;
-  s.Walk(first, clusters, entries);
+  if (s.Limited()) {
+    s.Densest.assign(left.size() + 1, Ratio{0, 1});
+    for (size_t t = left.size(); t-- > 0;) {
+      Ratio own{instance.Types[t].Clusters, instance.Types[t].Entries};
+      s.Densest[t] = left[t] > 0 && own.Above(s.Densest[t + 1]) ? own : s.Densest[t + 1];
+    }
+    s.Top = clusters + s.Addable(first, clusters, entries);
+    s.Walk<true>(first, clusters, entries);
+  } else {
+    s.Walk<false>(first, clusters, entries);
+  }
   *work += s.Steps;
   ItemBin bin;
   for (size_t t = 0; t < left.size(); ++t) {
@@ -110,6 +159,39 @@ bool FirstFitTypes(const Instance& instance, uint32_t most, std::vector<ItemBin>
     }
   }
   for (ItemBin& b : filled) bins->push_back(std::move(b));
+  return true;
+}
+
+bool WorstFitTypes(const Instance& instance, uint32_t count, std::vector<ItemBin>* bins,
+                   uint64_t* work) {
+  std::vector<BinLoad> load(count, BinLoad{0, 0});
+  std::vector<ItemBin> filled(count);
+  for (size_t t = 0; t < instance.Types.size(); ++t) {
+    const ItemType& type = instance.Types[t];
+    for (uint16_t n = 0; n < type.Count; ++n) {
+      size_t best = count;
+      uint64_t bestFree = 0;
+      for (size_t b = 0; b < count; ++b) {
+        const FloppyRoom& room = RoomOfBin(instance, b);
+        if (!Holds(room, load[b].Clusters + type.Clusters, load[b].Entries + type.Entries))
+          continue;
+        uint64_t free = room.Clusters - load[b].Clusters;
+        if (best == count || free > bestFree) {
+          best = b;
+          bestFree = free;
+        }
+      }
+      *work += count;
+      if (best == count) return false;
+      load[best].Clusters += type.Clusters;
+      load[best].Entries += type.Entries;
+      Take(&filled[best], static_cast<uint16_t>(t), 1);
+    }
+  }
+  bool keepFirst = FirstDiffers(instance);
+  for (size_t b = 0; b < count; ++b) {
+    if (!filled[b].Takes.empty() || (b == 0 && keepFirst)) bins->push_back(std::move(filled[b]));
+  }
   return true;
 }
 

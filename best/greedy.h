@@ -16,6 +16,14 @@
 bool FirstFitTypes(const Instance& instance, uint32_t most, std::vector<ItemBin>* bins,
                    uint64_t* work);
 
+// Worst fit decreasing into `count` bins: items in the types' order, each onto the bin with the
+// most free clusters that holds it, so that where the root's entries bind no floppy is filled with
+// large files while the small ones are left for too few. On success appends the bins to `bins`,
+// the empty ones left out (bin 0, floppy 1, kept where its room differs). Adds the bins it looks
+// at to `work`.
+bool WorstFitTypes(const Instance& instance, uint32_t count, std::vector<ItemBin>* bins,
+                   uint64_t* work);
+
 // Minimum bin slack: floppy 1 first, then one later floppy after another, each given the set of
 // the items left with the most clusters that fits it, searched exactly within `perBin` steps
 // (past them, the best set found). With `largestFirst` the largest item left always goes onto

@@ -19,6 +19,10 @@ BinLoad LoadOf(const Instance& instance, const ItemBin& bin) {
   return load;
 }
 
+uint16_t FloppiesOf(const std::vector<ItemBin>& bins) {
+  return static_cast<uint16_t>(std::max<size_t>(1, bins.size()));
+}
+
 int64_t ItemCount(const Instance& instance) {
   int64_t n = 0;
   for (const ItemType& t : instance.Types) n += t.Count;
@@ -132,6 +136,26 @@ std::vector<ItemBin> TypeBinsOfPlan(const RunInstance& run, const BinPlan& plan)
   }
   for (ItemBin& bin : bins) std::sort(bin.Takes.begin(), bin.Takes.end());
   return bins;
+}
+
+BinPlan NextFitPlan(const RunInstance& run, const Ordering* ord) {
+  BinPlan plan{1, std::vector<uint16_t>(run.TypeOf.size(), 1)};
+  plan.FloppyOf[0] = 0;
+  BinLoad load{0, 0};
+  for (uint16_t i = 1; i <= ArrayCount(ord); ++i) {
+    uint16_t f = Words(ord)[i];
+    if (run.TypeOf[f] == AnyFloppy) continue;
+    const ItemType& type = run.Items.Types[run.TypeOf[f]];
+    const FloppyRoom& room = plan.Floppies == 1 ? run.Items.First : run.Items.Later;
+    if (!Holds(room, load.Clusters + type.Clusters, load.Entries + type.Entries)) {
+      ++plan.Floppies;
+      load = BinLoad{0, 0};
+    }
+    load.Clusters += type.Clusters;
+    load.Entries += type.Entries;
+    plan.FloppyOf[f] = plan.Floppies;
+  }
+  return plan;
 }
 
 PartialPlan StartPlan(const Instance& instance) { return PartialPlan{instance, {}, SIZE_MAX}; }

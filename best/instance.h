@@ -17,9 +17,14 @@
 
 #include "arrays/counted_array.h"
 #include "best/bounds.h"
-#include "best/search.h"
 #include "fat/medium.h"
 #include "optimizer/packing.h"
+
+// A plan of files: element f, for f in 1..n, the floppy of file f; element 0 unused.
+struct BinPlan {
+  uint16_t Floppies;  // at least 1: floppy 1 always counts
+  std::vector<uint16_t> FloppyOf;
+};
 
 struct ItemType {
   uint16_t Clusters;
@@ -54,6 +59,9 @@ struct BinLoad {
   uint64_t Entries;
 };
 BinLoad LoadOf(const Instance& instance, const ItemBin& bin);
+
+// Floppies of a plan of bins: floppy 1 always counts.
+uint16_t FloppiesOf(const std::vector<ItemBin>& bins);
 
 // Items of all types, and their clusters.
 int64_t ItemCount(const Instance& instance);
@@ -93,6 +101,14 @@ BinPlan PlanOfTypeBins(const RunInstance& run, const std::vector<ItemBin>& bins)
 
 // A plan of files as bins over the run's types: floppy k is bin k - 1.
 std::vector<ItemBin> TypeBinsOfPlan(const RunInstance& run, const BinPlan& plan);
+
+// The plan that next fit makes of the run's files taken in the order of `ord`: each file onto the
+// current floppy while that holds it by the medium's rule, else onto a new floppy; files that fit
+// anywhere join floppy 1. Without a root limit it is the packing evaluation's next fit. Taken
+// floppy by floppy, the files of a plan that holds make an Ordering of which next fit needs no
+// more floppies than the plan: the files of each floppy fit an empty floppy, and the rule is
+// monotone. REQUIRES: ord is a permutation of the run's files.
+BinPlan NextFitPlan(const RunInstance& run, const Ordering* ord);
 
 // A plan being built: the floppies filled so far and the items left for the others.
 struct PartialPlan {

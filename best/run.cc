@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "best/bounds.h"
+#include "best/options.h"
 #include "driver/log_format.h"
 #include "driver/planner.h"
 #include "driver/report.h"
@@ -15,48 +16,31 @@
 namespace {
 
 const char BestUsageHead[] =
-    "Usage: floppack-best [--effort N] MainPath MainMask Drive [InitPath [InitMask]]\n"
+    "Usage: floppack-best [OPTION]... MainPath MainMask Drive [InitPath [InitMask]]\n"
     "       floppack-best --help | --version\n"
     "\n"
     "Plans the files of one directory onto as few floppy disks as can be found, as floppack\n"
     "does, and says whether it has proved that no plan needs fewer: it tries first fit\n"
     "decreasing, floppack's own optimizer and minimum bin slack, computes lower bounds, and\n"
     "searches for better plans within a fixed number of steps, so that the same input and\n"
-    "effort always give the same Log. It copies no files.\n"
+    "effort always give the same Log. Its plans are ones that real floppies hold: it counts\n"
+    "the root directory's entries (the volume label's among them) and, where a floppy's root\n"
+    "cannot hold its files, puts them into one folder, whose own clusters it counts. Plan\n"
+    "with it when the floppies will be written (floppack-write). It copies no files.\n"
     "\n"
-    "Option:\n"
-    "  --effort N  N times every budget of steps (1 to 1000000; 1 by default), for a run\n"
-    "              that may take longer and prove more\n"
+    "Options, before the parameters:\n"
+    "  --effort N    N times every budget of steps (1 to 1000000; 1 by default), for a run\n"
+    "                that may take longer and prove more\n"
+    "  --root-only   no folders: each floppy holds at most what its root directory holds\n"
+    "  --long-names  every file keeps its own name as a long (VFAT) name beside its DOS\n"
+    "                name, its long-name entries counted (a name FAT cannot tell from\n"
+    "                another one of its directory keeps the DOS name alone)\n"
+    "  --            ends the options\n"
     "\n";
 
 const char BestUsageExample[] =
     "Example:\n"
     "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n";
-
-// The budgets' multiple, from --effort.
-uint32_t Effort = 1;
-
-// Takes --effort N or --effort=N when it comes first.
-int TakeEffort(int argc, char** argv) {
-  if (argc < 2 || std::strncmp(argv[1], "--effort", 8) != 0) return 0;
-  const char* value = argv[1][8] == '=' ? argv[1] + 9 : argc > 2 ? argv[2] : "";
-  int taken = argv[1][8] == '=' ? 1 : 2;
-  if (argv[1][8] != '=' && argv[1][8] != '\0') return 0;  // some other word
-  uint64_t n = 0;
-  bool valid = *value != '\0';
-  for (const char* c = value; valid && *c != '\0'; ++c) {
-    valid = *c >= '0' && *c <= '9' && n <= MaxEffort;
-    n = n * 10 + static_cast<uint64_t>(*c - '0');
-  }
-  if (!valid || n < 1 || n > MaxEffort) {
-    RunError(CheckFailed, Site::BestEffortInvalid,
-             "effort '%s' is not a whole number from 1 to %u; give --effort N before the "
-             "parameters, N from 1 to %u",
-             value, MaxEffort, MaxEffort);
-  }
-  Effort = static_cast<uint32_t>(n);
-  return taken;
-}
 
 // text + number + tail, a whole line, then its check.
 void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char* tail, Site site) {
@@ -111,58 +95,60 @@ BestBudget EffortBudget(uint32_t effort) {
 
 namespace {
 
-// The engine's candidates and floppack's optimizer, whose Ordering is returned (owned by the
-// caller); the result's lines of them.
-Ordering* PlanCandidates(const PackingProblem& p, const CountedArray* sizes, const RunInstance& run,
-                         const BestBudget& budget, BestResult* result, EngineResult* engine) {
+// The engine's candidates and floppack's optimizer, whose Ordering is laid onto floppies by next
+// fit under the layout; the result's lines of them.
+void PlanCandidates(const PackingProblem& p, const CountedArray* sizes, const RunInstance& run,
+                    const BestBudget& budget, BestResult* result, EngineResult* engine) {
   PlanGreedily(run.Items, budget.Engine, engine);
   result->FirstFit = engine->FirstFit;
   result->MinimumSlack = engine->MinimumSlack;
   Ordering* evolved = Evolve(p, sizes, FixedSurvivors, FixedPopSize, FixedMaxGen, nullptr, false);
-  result->Optimizer = CountFloppies(p, sizes, evolved);
-  OfferPlan(run.Items, TypeBinsOfPlan(run, PlanOfOrdering(p, sizes, evolved)), engine);
-  return evolved;
+  BinPlan packed = NextFitPlan(run, evolved);
+  FreeArray(evolved);
+  result->Optimizer = packed.Floppies;
+  OfferPlan(run.Items, TypeBinsOfPlan(run, packed), engine);
+}
+
+// The plan's files floppy by floppy, laid out by next fit again: never more floppies, and fewer
+// where next fit moves files forward.
+BinPlan Packed(const RunInstance& run, const std::vector<ItemBin>& bins) {
+  BinPlan plan = PlanOfTypeBins(run, bins);
+  Ordering* ord = NewPlanOrdering(plan);
+  BinPlan packed = NextFitPlan(run, ord);
+  FreeArray(ord);
+  return packed.Floppies <= plan.Floppies ? packed : plan;
 }
 
 }  // namespace
 
-BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const BestBudget& budget) {
+BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const RunInstance& run,
+                    const BestBudget& budget) {
   BestResult result{};
-  RunInstance run = RunInstanceOf(p, sizes);
   ItemSet items = ClusterItems(run.Items);
   result.ClusterBound = ClusterBound(items, p.Capacity);
   result.LargeItemBound = LargeItemBound(items, p.Capacity);
   EngineResult engine;
   engine.Bound = std::max({1u, result.ClusterBound, result.LargeItemBound, budget.KnownBound});
-  Ordering* evolved = PlanCandidates(p, sizes, run, budget, &result, &engine);
+  PlanCandidates(p, sizes, run, budget, &result, &engine);
   PlanByPatterns(run.Items, budget.Engine, &engine);
   result.Patterns = engine.Patterns;
   result.PatternBound = engine.PatternBound;
   result.Rounded = engine.Rounded;
   result.Branching = engine.Branching;
 
-  BinPlan start = PlanOfTypeBins(run, engine.Plan);
-  result.Search = SearchPlan(p, sizes, start, engine.Bound, budget.SearchSteps);
-  // The search plans on clusters alone: its plan is taken only where every floppy holds it.
-  if (!PlanHolds(run.Items, TypeBinsOfPlan(run, result.Search.Plan))) result.Search.Plan = start;
-  result.Best = NewPlanOrdering(result.Search.Plan);
-  result.Floppies = CountFloppies(p, sizes, result.Best);
-  // Next fit never needs more floppies than a plan has; should it ever, the candidates still
-  // stand, and the report must show one of them rather than a worse Ordering.
-  Ordering* candidates[] = {evolved, NewPlanOrdering(start)};
-  for (Ordering*& candidate : candidates) {
-    uint16_t floppies = CountFloppies(p, sizes, candidate);
-    if (floppies < result.Floppies) {
-      std::swap(result.Best, candidate);
-      result.Floppies = floppies;
-    }
-    FreeArray(candidate);
-  }
+  result.Search = SearchPlan(run.Items, engine.Plan, engine.Bound, budget.SearchSteps);
+  result.Best = Packed(run, result.Search.Plan);
+  result.Floppies = result.Best.Floppies;
   result.Bound = std::min<uint32_t>(result.Search.Bound, result.Floppies);
   return result;
 }
 
-void WriteBestLines(TextFile* log, const BestResult& result) {
+BestResult PlanBest(const PackingProblem& p, const CountedArray* sizes, const BestBudget& budget) {
+  return PlanBest(p, sizes, RunInstanceOf(p, sizes), budget);
+}
+
+void WriteBestLines(TextFile* log, const BestResult& result,
+                    const std::vector<FloppyFolder>& folders) {
   WriteCountLine(log, ClusterBoundLabel, result.ClusterBound, FloppiesEnd,
                  Site::BestClusterBoundLine);
   WriteCountLine(log, LargeItemBoundLabel, result.LargeItemBound, FloppiesEnd,
@@ -194,18 +180,25 @@ void WriteBestLines(TextFile* log, const BestResult& result) {
   } else {
     WriteCountLine(log, NotProvedLabel, result.Bound, FloppiesEnd, Site::BestResultLine);
   }
+  WriteFolderLines(log, folders);
   EndLine(log);
   CheckText(log, Site::BestEmptyLine);
 }
 
 void BestMain(int argc, char** argv) {
-  StartPlanner(argc, argv, "floppack-best", BestUsageHead, BestUsageExample, TakeEffort);
+  Run.KeepNames = true;
+  StartPlanner(argc, argv, "floppack-best", BestUsageHead, BestUsageExample, TakeBestOptions);
   RunSettings& s = Run.Settings;
+  RunLayout layout = LayoutOfRun(ChosenOptions());
   SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
-  BestResult result = PlanBest(Run.Problem, Run.Sizes, EffortBudget(Effort));
-  WriteBestLines(&Run.Log, result);
-  Run.BestOrdering = result.Best;
+  BestResult result = PlanBest(Run.Problem, Run.Sizes, InstanceOfLayout(layout, Run.Sizes),
+                               EffortBudget(ChosenOptions().Effort));
+  WriteLayoutLines(&Run.Log, layout);
+  WriteBestLines(&Run.Log, result, FoldersOfPlan(layout, result.Best, Run.Sizes, Run.InitialNames));
+  Run.BestOrdering = NewPlanOrdering(result.Best);
   Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);
-  ReportOrdering(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, BestTitle);
+  CountedArray* bounds = NewPlanBounds(result.Best, Run.BestOrdering);
+  ReportFloppies(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, bounds, BestTitle);
+  FreeArray(bounds);
   CloseDown();
 }

@@ -3,7 +3,9 @@
 // of every floppy fit its room (FirstCapacity on floppy 1, Capacity on every later one). The files
 // of a plan taken floppy by floppy make an Ordering that next fit packs into no more floppies than
 // the plan has: each floppy's files fit the room of a floppy of their own, so none of them opens
-// more than one floppy beyond those the earlier floppies opened.
+// more than one floppy beyond those the earlier floppies opened. The search plans an instance
+// (best/instance.h): where a root limit is known, every floppy it fills holds its set by the
+// medium's rule, and it counts on clusters only what every such plan must also meet.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +13,8 @@
 
 #include "arrays/counted_array.h"
 #include "best/bounds.h"
+#include "best/instance.h"
 #include "optimizer/packing.h"
-
-struct BinPlan {
-  uint16_t Floppies;  // at least 1: floppy 1 always counts
-  std::vector<uint16_t>
-      FloppyOf;  // element f, for f in 1..n, the floppy of file f; element 0 unused
-};
 
 // Largest file first, each onto the first floppy where it fits; the files of one size go out in
 // file-number order.
@@ -32,11 +29,10 @@ BinPlan PlanOfOrdering(const PackingProblem& p, const CountedArray* sizes, const
 // plan.Floppies.
 Ordering* NewPlanOrdering(const BinPlan& plan);
 
-// The plan of `bins`, floppies of the items of RunItems(p, sizes): the first floppy that holds the
-// initial files' item becomes floppy 1, and the files of each size go out in file-number order.
-// REQUIRES: the bins hold every item exactly once, each within the capacity.
-BinPlan PlanOfBins(const PackingProblem& p, const CountedArray* sizes, const ItemSet& items,
-                   const std::vector<ItemBin>& bins);
+// Returns a new WordKind array, owned by the caller (FreeArray), as FloppyBounds gives it for
+// NewPlanOrdering(plan): element k the position of floppy k's last file, 0 where floppy 1 holds
+// none. REQUIRES: ord is NewPlanOrdering(plan).
+CountedArray* NewPlanBounds(const BinPlan& plan, const Ordering* ord);
 
 enum class SearchEventKind : uint8_t {
   Plan,   // a plan of Floppies floppies was found
@@ -58,8 +54,8 @@ enum class SearchEnd : uint8_t {
 };
 
 struct SearchOutcome {
-  BinPlan Plan;    // the best plan known, never worse than the one given
-  uint32_t Bound;  // the best lower bound proved, at most Plan.Floppies
+  std::vector<ItemBin> Plan;  // the best plan known, never worse than the one given
+  uint32_t Bound;             // the best lower bound proved, at most Plan.Floppies
   SearchEnd End;
   uint64_t Steps;                   // steps taken, at most the budget
   std::vector<SearchEvent> Events;  // in the order found
@@ -70,12 +66,15 @@ struct SearchOutcome {
 inline constexpr uint64_t DefaultSearchSteps = 200000000;
 
 // Searches for plans of fewer floppies than `start` by bin completion: floppy by floppy, the
-// largest file left is given each undominated set of other files that completes its floppy, most
-// clusters first, the most constrained file's floppy first, pruned by the large-item bound on
-// what remains. It tries the bound first, and up while it shows each number impossible (raising
-// the bound); then it improves the plan one floppy at a time. Stops when the plan meets the bound,
-// or after `budget` steps; a step is one node, one size looked at or one file placed, so the same
-// input always ends the same way. REQUIRES: start is a plan of these files, bound a proved lower
-// bound.
-SearchOutcome SearchPlan(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
+// largest item left is given each undominated set of other items that completes its floppy, most
+// clusters first, the most constrained item's floppy first, pruned by the large-item bound on
+// what remains. Floppy 1's initial files are one more item, whose floppy is floppy 1. It tries the
+// bound first, and up while it shows each number impossible (raising the bound); then it improves
+// the plan one floppy at a time. Stops when the plan meets the bound, or after `budget` steps; a
+// step is one node, one size looked at or one item placed, so the same input always ends the same
+// way. Where a root limit is known, each set must fit its floppy's room, and a set counts as
+// dominated only where the items that replace others are at least as large in entries as well.
+// REQUIRES: start holds for the instance (PlanHolds), every item fits a later floppy alone, floppy
+// 1 has fewer clusters where it differs, bound is a proved lower bound.
+SearchOutcome SearchPlan(const Instance& instance, const std::vector<ItemBin>& start,
                          uint32_t bound, uint64_t budget);

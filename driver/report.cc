@@ -52,9 +52,10 @@ void ReportFloppy(TextFile* log, const PackingProblem& p, const NameTable* names
 
 }  // namespace
 
-void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* names,
-                    const CountedArray* sizes, const Ordering* ord, const char* title) {
-  uint16_t floppies = CountFloppies(p, sizes, ord);
+namespace {
+
+// The title and score lines.
+void ReportHead(TextFile* log, uint16_t floppies, int32_t score, const char* title) {
   WriteText(log, TitleStart);
   WriteText(log, title);
   WriteText(log, OrderingNeeds);
@@ -63,11 +64,15 @@ void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* nam
   EndLine(log);
   CheckText(log, Site::ReportTitleLine);
   WriteText(log, ScoreLabel);
-  WriteNumber(log, ScoreOrdering(p, sizes, ord));
+  WriteNumber(log, score);
   EndLine(log);
   CheckText(log, Site::ReportScoreLine);
+}
 
-  CountedArray* bounds = FloppyBounds(p, sizes, ord);
+// Every floppy's block, then the closing line.
+void ReportBody(TextFile* log, const PackingProblem& p, const NameTable* names,
+                const CountedArray* sizes, const Ordering* ord, const CountedArray* bounds,
+                uint16_t floppies, const char* title) {
   const uint16_t* bound = Words(bounds);
   uint16_t previous = 0;
   for (uint32_t k = 1; k <= ArrayCount(bounds); ++k) {
@@ -82,5 +87,23 @@ void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* nam
   WriteNumber(log, p.OptimalFloppies);
   EndLine(log);
   CheckText(log, Site::ReportClosingLine);
+}
+
+}  // namespace
+
+void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* names,
+                    const CountedArray* sizes, const Ordering* ord, const char* title) {
+  uint16_t floppies = CountFloppies(p, sizes, ord);
+  ReportHead(log, floppies, ScoreOrdering(p, sizes, ord), title);
+  CountedArray* bounds = FloppyBounds(p, sizes, ord);
+  ReportBody(log, p, names, sizes, ord, bounds, floppies, title);
   FreeArray(bounds);
+}
+
+void ReportFloppies(TextFile* log, const PackingProblem& p, const NameTable* names,
+                    const CountedArray* sizes, const Ordering* ord, const CountedArray* bounds,
+                    const char* title) {
+  uint16_t floppies = ArrayCount(bounds);
+  ReportHead(log, floppies, ScoreOfFloppies(p, sizes, ord, bounds), title);
+  ReportBody(log, p, names, sizes, ord, bounds, floppies, title);
 }

@@ -1,7 +1,8 @@
 // The packing report, the run's result: how many floppies an Ordering needs, its score, and floppy
 // by floppy the files it carries with their clusters, each floppy's load and share of its
 // capacity, and last the floppy count beside the lower bound. It decodes the Ordering with the
-// packing evaluation and adds no packing logic of its own.
+// packing evaluation and adds no packing logic of its own; a planner that lays out its floppies
+// itself reports them as they are, in the same lines.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,9 @@ int32_t FillPercentage(uint16_t perMille);
 // releases none of its arguments.
 void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* names,
                     const CountedArray* sizes, const Ordering* ord, const char* title);
+
+// The same report of floppies laid out one after the other in `ord`, floppy k ending at position
+// bounds[k] (as FloppyBounds gives them), each within its room; the score is ScoreOfFloppies.
+void ReportFloppies(TextFile* log, const PackingProblem& p, const NameTable* names,
+                    const CountedArray* sizes, const Ordering* ord, const CountedArray* bounds,
+                    const char* title);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "arrays/counted_array.h"
 #include "driver/log_format.h"
@@ -40,6 +41,11 @@ struct RunState {
   CountedArray* Sizes;  // likewise
   PackingProblem Problem;
   Ordering* BestOrdering;  // owned from Evolve's return to the close-down
+  // The names of the files counted, the initial and the main ones, file i as element i - 1,
+  // kept by the start-up only where a planner asks for them (KeepNames) to count long names.
+  bool KeepNames;
+  std::vector<ScannedName> InitialNames;
+  std::vector<ScannedName> MainNames;
 };
 
 // The one run of the program.

@@ -184,7 +184,7 @@ void ReadCommandLine() {
   if (s.InitPath[0] != '\0') {
     ScanReport met;
     int32_t c = ScanFiles(nullptr, nullptr, s.InitPath, s.InitMask, OrdinaryFiles, s.ClusterSize,
-                          s.ClustersPerDisk, &met);
+                          s.ClustersPerDisk, &met, Run.KeepNames ? &Run.InitialNames : nullptr);
     NoticeLeftOut("InitPath", s.InitPath, s.InitMask, met);
     if (c > s.ClustersPerDisk) {
       RunError(CheckFailed, Site::InitialFilesTooLarge,
@@ -218,8 +218,9 @@ void StartUp() {
   EndLine(log);
 
   ScanReport met;
-  s.TotalClusters = ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles,
-                              s.ClusterSize, s.ClustersPerDisk, &met);
+  s.TotalClusters =
+      ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles, s.ClusterSize,
+                s.ClustersPerDisk, &met, Run.KeepNames ? &Run.MainNames : nullptr);
   NoticeLeftOut("MainPath", s.MainPath, s.MainMask, met);
   auto initial = static_cast<int32_t>(static_cast<uint16_t>(s.ClustersPerDisk - s.InitClusters));
   s.OptimalFloppies = static_cast<uint16_t>((s.TotalClusters + initial + s.ClustersPerDisk - 1) /

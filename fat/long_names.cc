@@ -1,5 +1,10 @@
 #include "fat/long_names.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
+#include "fat/dos_names.h"
+
 Utf8Character NextUtf8Character(const char* text, size_t length, size_t at) {
   auto c = static_cast<unsigned char>(text[at]);
   size_t need = c < 0x80             ? 0
@@ -165,4 +170,36 @@ uint8_t ShortNameChecksum(const uint8_t name11[11]) {
     sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name11[i]);
   }
   return sum;
+}
+
+std::string LongNameOfHost(std::string_view hostName) {
+  std::string name(hostName);
+  for (char& c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::string_view("\"*/:<>?\\|").find(c) != std::string::npos) {
+      c = '_';
+    }
+  }
+  return name;
+}
+
+std::vector<bool> KeptLongNames(const std::vector<NamedFile>& files) {
+  std::vector<std::string> stored(files.size());
+  std::unordered_map<std::u16string, size_t> shortNames;  // key, files that have it
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (char c : files[i].Dos) stored[i].push_back(UpperAscii(c));
+    ++shortNames[LongNameKey(LongNameUnits(stored[i]))];
+  }
+  std::vector<bool> kept(files.size(), false);
+  std::unordered_set<std::u16string> longNames;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].Host == stored[i]) continue;
+    std::u16string key = LongNameKey(LongNameUnits(LongNameOfHost(files[i].Host)));
+    auto same = shortNames.find(key);
+    size_t others = same == shortNames.end() ? 0 : same->second;
+    if (key == LongNameKey(LongNameUnits(stored[i]))) --others;  // its own short name
+    if (others > 0 || !longNames.insert(key).second) continue;
+    kept[i] = true;
+  }
+  return kept;
 }

@@ -1,12 +1,15 @@
 // Long (VFAT) names: a host name in UTF-8 as the UTF-16 code units a long name stores and back,
 // which names a long name can hold, the key under which two long names are the same whatever
-// their case, and the checksum that ties long-name entries to the short entry they name. Every
-// function maps any bytes to a defined result, so that a name gives the same entries everywhere.
+// their case, which files of a directory keep their long names, and the checksum that ties
+// long-name entries to the short entry they name. Every function maps any bytes to a defined
+// result, so that a name gives the same entries everywhere.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // One character of UTF-8 text.
 struct Utf8Character {
@@ -46,6 +49,27 @@ const char* LongNameFault(const std::u16string& units);
 // ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width forms in their capitals;
 // any other unit stands for itself.
 std::u16string LongNameKey(const std::u16string& units);
+
+// The long name a file keeps of its host name: the name itself, each character a long name cannot
+// hold (a control character, DEL, or one of " * / : < > ? \ |) as "_", so that it takes the
+// entries counted for it.
+std::string LongNameOfHost(std::string_view hostName);
+
+// One file of a directory as the rule below sees it: its own name and its DOS name (in any case;
+// it is stored in capitals).
+struct NamedFile {
+  std::string_view Host;
+  std::string_view Dos;
+};
+
+// Which files of one directory keep their host names as long names beside their short names,
+// the files given in the directory's search order. A file whose host name is its short name as
+// stored needs none. Any other keeps its long name (LongNameOfHost) unless that name is, ignoring
+// case as FAT compares long names (LongNameKey), the short name of another file or a long name
+// kept before it: FAT cannot tell those apart, so such a file keeps its short name alone and
+// takes one entry. Every planner counts the entries by this rule, and floppack-write stores the
+// names by it, over the same files in the same order.
+std::vector<bool> KeptLongNames(const std::vector<NamedFile>& files);
 
 // The checksum of an 11-byte short name that each of its long-name entries carries.
 uint8_t ShortNameChecksum(const uint8_t name11[11]);

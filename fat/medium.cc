@@ -1,7 +1,6 @@
 #include "fat/medium.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "fat/long_names.h"
 
@@ -19,18 +18,9 @@ size_t Utf16Length(const char* name, size_t length) {
   return units;
 }
 
-uint32_t FileEntries(const char* hostName, size_t hostLength, const char* shortName,
-                     bool longNames) {
-  if (!longNames) return 1;
-  if (std::strlen(shortName) == hostLength && std::memcmp(hostName, shortName, hostLength) == 0) {
-    return 1;
-  }
-  size_t units = Utf16Length(hostName, hostLength);
-  return static_cast<uint32_t>(1 + (units + 12) / 13);
-}
-
-uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes) {
-  return ((entries + 2) * DirectoryEntryBytes + clusterBytes - 1) / clusterBytes;
+uint32_t FileEntries(const char* hostName, size_t hostLength, bool keepsLongName) {
+  if (!keepsLongName) return 1;
+  return static_cast<uint32_t>(1 + LongNameEntries(Utf16Length(hostName, hostLength)));
 }
 
 FloppyRoom RoomOf(const Medium& medium, uint32_t initialClusters, uint32_t initialEntries,
@@ -43,14 +33,6 @@ FloppyRoom RoomOf(const Medium& medium, uint32_t initialClusters, uint32_t initi
         taken >= medium.RootEntries ? 0 : medium.RootEntries - static_cast<uint32_t>(taken);
   }
   return room;
-}
-
-Placement PlaceFiles(const FloppyRoom& room, uint64_t clusters, uint64_t entries) {
-  if (clusters > room.Clusters) return Placement::None;
-  if (room.RootEntries == NoRootLimit || entries <= room.RootEntries) return Placement::Root;
-  if (!room.FolderAllowed || room.RootEntries < 1) return Placement::None;
-  return clusters + FolderClusters(entries, room.ClusterBytes) <= room.Clusters ? Placement::Folder
-                                                                                : Placement::None;
 }
 
 int64_t FolderCapacity(const FloppyRoom& room) {

@@ -33,14 +33,14 @@ Medium MediumOfFormat(const FloppyFormat& format);
 // valid UTF-8 sequence.
 size_t Utf16Length(const char* name, size_t length);
 
-// Directory entries a file takes: 1 for its short name as stored (in capitals), and, when
-// `longNames` is set and the host name is not exactly that, one more per 13 UTF-16 code units of
-// the host name, which it keeps as its long name.
-uint32_t FileEntries(const char* hostName, size_t hostLength, const char* shortName,
-                     bool longNames);
+// Directory entries a file takes: 1 for its short name, and, when it keeps its host name as a
+// long name (KeptLongNames, fat/long_names.h), one more per 13 UTF-16 code units of that name.
+uint32_t FileEntries(const char* hostName, size_t hostLength, bool keepsLongName);
 
 // Clusters of a folder holding `entries` entries besides "." and "..". REQUIRES: clusterBytes > 0.
-uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes);
+inline uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes) {
+  return ((entries + 2) * DirectoryEntryBytes + clusterBytes - 1) / clusterBytes;
+}
 
 // The room one floppy offers its main files. Floppy 1's is what the initial files leave.
 struct FloppyRoom {
@@ -65,8 +65,14 @@ enum class Placement : uint8_t {
 
 // Where main files of `clusters` clusters and `entries` directory entries go on `room`: the root
 // when it holds them, else a folder when one is allowed and fits (its root entry and its own
-// clusters counted), else nowhere.
-Placement PlaceFiles(const FloppyRoom& room, uint64_t clusters, uint64_t entries);
+// clusters counted), else nowhere. The planners ask it at every step: it is inline.
+inline Placement PlaceFiles(const FloppyRoom& room, uint64_t clusters, uint64_t entries) {
+  if (clusters > room.Clusters) return Placement::None;
+  if (room.RootEntries == NoRootLimit || entries <= room.RootEntries) return Placement::Root;
+  if (!room.FolderAllowed || room.RootEntries < 1) return Placement::None;
+  return clusters + FolderClusters(entries, room.ClusterBytes) <= room.Clusters ? Placement::Folder
+                                                                                : Placement::None;
+}
 
 // The folder layout as one knapsack constraint: files fit one folder on the room exactly when the
 // sum of FolderWeight over them is at most FolderCapacity (which is negative when no folder can

@@ -119,7 +119,8 @@ void NoteLargeFile(LargeFiles* large, const SearchRec& rec, uint64_t clusters) {
 // The second pass: the tables, sized by the first pass's `count`, which must meet the same
 // entries again (its `digest`).
 void FillTables(Pass& pass, uint32_t count, uint64_t digest, NameTable** names,
-                CountedArray** sizes, uint16_t clusterSize, uint16_t maxClusters) {
+                CountedArray** sizes, uint16_t clusterSize, uint16_t maxClusters,
+                std::vector<ScannedName>* scanned) {
   uint32_t limit = sizes != nullptr ? MaxArrayCount(WordKind) : UINT16_MAX;
   if (count > limit) {
     RunError(CheckFailed, Site::TooManyFiles,
@@ -143,6 +144,7 @@ void FillTables(Pass& pass, uint32_t count, uint64_t digest, NameTable** names,
     if (nameTable != nullptr) {
       std::memcpy(NameSlot(nameTable, static_cast<uint16_t>(k)), rec.Name, std::strlen(rec.Name));
     }
+    if (scanned != nullptr) scanned->push_back(ScannedName{rec.HostName, rec.Name, rec.HostPath});
     ++k;
     again = Mix(again, rec, c);
   }
@@ -186,7 +188,8 @@ NameTable* NewNameTable(uint16_t n) {
 void FreeNameTable(NameTable* t) { ReleaseBlock(t); }
 
 int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, const char* mask,
-                  uint8_t attr, uint16_t clusterSize, uint16_t maxClusters, ScanReport* report) {
+                  uint8_t attr, uint16_t clusterSize, uint16_t maxClusters, ScanReport* report,
+                  std::vector<ScannedName>* scanned) {
   if (path[0] == '\0') {
     RunError(CheckFailed, Site::EmptyPath,
              "the directory to scan is named by an empty path; name a directory");
@@ -197,6 +200,8 @@ int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, con
   int64_t total = 0;
   uint64_t digest = 14695981039346656037ull;
   LargeFiles large;
+  bool tables = names != nullptr || sizes != nullptr;
+  if (scanned != nullptr) scanned->clear();
   for (bool found = First(pass, &met); found; found = Next(pass, &met)) {
     uint64_t c = ClustersOf(pass.Rec, clusterSize);
     if (c > maxClusters) {
@@ -205,15 +210,15 @@ int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, con
     }
     total += static_cast<int64_t>(c);
     ++count;
+    if (scanned != nullptr && !tables)
+      scanned->push_back(ScannedName{pass.Rec.HostName, pass.Rec.Name, pass.Rec.HostPath});
     digest = Mix(digest, pass.Rec, c);
   }
   if (large.Count > 0) FilesTooLarge(large, path, clusterSize, maxClusters);
   met.Files = count;
   if (report != nullptr) *report = met;
   int32_t result = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
-  if (names != nullptr || sizes != nullptr) {
-    FillTables(pass, count, digest, names, sizes, clusterSize, maxClusters);
-  }
+  if (tables) FillTables(pass, count, digest, names, sizes, clusterSize, maxClusters, scanned);
   FreeSearchSpec(pass.Spec);
   return result;
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "arrays/counted_array.h"
 
@@ -59,11 +61,20 @@ struct ScanReport {
   uint32_t HiddenFiles;     // matching hidden files left out (names beginning with ".")
 };
 
+// A counted file's own name in its directory, its DOS name and its path, for the planners that
+// count long names and keep names apart.
+struct ScannedName {
+  std::string Host;
+  std::string Dos;
+  std::string Path;  // as the directory search reached it
+};
+
 // Searches `path` for the entries matching `mask` and returns the total clusters of the matching
 // nonempty files (saturated at the largest signed 32-bit value). When `names` or `sizes` is given
 // it receives a new table owned by the caller (FreeNameTable, FreeArray); the variable's old
 // contents are overwritten, not released. Without tables the directory is searched once. When
-// `report` is given it is filled.
+// `report` is given it is filled; when `scanned` is, it gets the names of the files counted, file
+// i as element i - 1, from the pass that fills the tables (the only pass without them).
 // A path that names no directory holds no files. Ends the run with run-time error 201 for an
 // empty path, files of more than maxClusters clusters (naming the first NamedLargeFiles of
 // them), more files than a table can hold, or a directory that changed between the two passes;
@@ -71,4 +82,4 @@ struct ScanReport {
 // that exists and cannot be read.
 int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, const char* mask,
                   uint8_t attr, uint16_t clusterSize, uint16_t maxClusters,
-                  ScanReport* report = nullptr);
+                  ScanReport* report = nullptr, std::vector<ScannedName>* scanned = nullptr);

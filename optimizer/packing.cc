@@ -59,6 +59,26 @@ int32_t ScoreOrdering(const PackingProblem& p, const CountedArray* sizes, const 
   return static_cast<int32_t>(sum / closed);
 }
 
+int32_t ScoreOfFloppies(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord,
+                        const CountedArray* bounds) {
+  const uint16_t* size = Words(sizes);
+  const uint16_t* file = Words(ord);
+  const uint16_t* bound = Words(bounds);
+  uint32_t closed = ArrayCount(bounds) - 1u;
+  if (closed == 0) return PerfectScore;
+  if (static_cast<uint16_t>(closed) == static_cast<uint16_t>(p.OptimalFloppies - 1)) {
+    return PerfectScore;
+  }
+  uint64_t sum = 0;
+  for (uint32_t k = 1, i = 1; k <= closed; ++k) {
+    uint32_t load = 0;
+    for (; i <= bound[k]; ++i) load += size[file[i]];
+    uint64_t fill = Fill(load, k == 1 ? p.FirstCapacity : p.Capacity);
+    sum += fill * fill;
+  }
+  return static_cast<int32_t>(sum / closed);
+}
+
 CountedArray* FloppyBounds(const PackingProblem& p, const CountedArray* sizes,
                            const Ordering* ord) {
   CountedArray* bounds = NewArray(WordKind, CountFloppies(p, sizes, ord));

@@ -33,6 +33,12 @@ uint16_t CountFloppies(const PackingProblem& p, const CountedArray* sizes, const
 // floppy of capacity 0 counts as full). Allocates nothing.
 int32_t ScoreOrdering(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord);
 
+// The score of floppies laid out one after the other in `ord`, floppy k ending at position
+// bounds[k] (as FloppyBounds gives them, but of any plan): computed as ScoreOrdering computes it,
+// every floppy but the last one counted as closed. REQUIRES: each floppy's files fit its room.
+int32_t ScoreOfFloppies(const PackingProblem& p, const CountedArray* sizes, const Ordering* ord,
+                        const CountedArray* bounds);
+
 // Returns a new WordKind array, owned by the caller (release it with FreeArray), with one element
 // per floppy: the position of the last file on that floppy (0 when floppy 1 holds none), the last
 // element n. An Ordering without positions gives the single bound 0.

@@ -73,6 +73,12 @@ enum class Site : uint32_t {
   BestBranchLine = 0x0006000D,
   BestBranchEndLine = 0x0006000E,
   BestEffortInvalid = 0x0006000F,
+  BestOptionUnknown = 0x00060010,
+  BestLayoutLine = 0x00060011,
+  BestFolderLine = 0x00060012,
+  BestInitialEntries = 0x00060013,
+  BestFileEntries = 0x00060014,
+  BestNameClash = 0x00060015,
 };
 
 // The prefix of every standard-error sentence, "floppack" unless a companion program sets its own.

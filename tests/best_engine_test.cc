@@ -109,6 +109,28 @@ TEST(BestGreedy, MinimumSlackFillsEachFloppyBest) {
   EXPECT_TRUE(PlanHolds(items, bins));
 }
 
+TEST(BestGreedy, WorstFitSpreadsTheSmallFilesWhereTheRootBinds) {
+  // Roots of 3 entries, floppies of 10 clusters: 5 5 1 1 1 1. First fit decreasing and minimum
+  // bin slack both fill floppy 1 with the two 5s and leave four small files for roots of 3: three
+  // floppies. Worst fit into the bound's two gives each a 5 and two 1s.
+  FloppyRoom root = RoomOf(Medium{512, 10, 4}, 0, 0, false);
+  Instance items = ItemsOf({0, 5, 5, 1, 1, 1, 1}, std::vector<uint16_t>(7, 1), root, root);
+  std::vector<ItemBin> bins;
+  uint64_t work = 0;
+  ASSERT_TRUE(WorstFitTypes(items, 2, &bins, &work));
+  EXPECT_EQ(bins, (std::vector<ItemBin>{{{{0, 1}, {1, 2}}}, {{{0, 1}, {1, 2}}}}));
+  EXPECT_TRUE(PlanHolds(items, bins));
+  bins.clear();
+  EXPECT_FALSE(WorstFitTypes(items, 1, &bins, &work));
+  EngineResult result;
+  result.Bound = 2;
+  PlanGreedily(items, EngineBudget{}, &result);
+  EXPECT_EQ(result.FirstFit, 3);
+  EXPECT_EQ(result.MinimumSlack, 3);
+  EXPECT_EQ(result.Plan.size(), 2u);
+  EXPECT_TRUE(PlanHolds(items, result.Plan));
+}
+
 EngineBudget SmallBudget() {
   EngineBudget b;
   b.PatternSteps = 200000000;
@@ -197,14 +219,7 @@ TEST(BestEngine, MeetsEveryPlanOnRandomLayouts) {
     for (size_t f = 1; f < clusters.size(); ++f) {
       clusters[f] = static_cast<uint16_t>(next(later.Clusters / 2 + 1) + next(2));
       entries[f] = static_cast<uint16_t>(1 + next(3));
-      // Every file fits a later floppy on its own.
-      while (!Holds(later, clusters[f], entries[f])) {
-        if (entries[f] > 1) {
-          --entries[f];
-        } else {
-          --clusters[f];
-        }
-      }
+      ShrinkToFit(later, &clusters[f], &entries[f]);  // every file fits a later floppy alone
     }
     Instance items = ItemsOf(clusters, entries, first, later);
     SCOPED_TRACE(testing::Message()

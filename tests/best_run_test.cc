@@ -1,6 +1,7 @@
 // Whole runs of the built floppack-best: Logs compared byte for byte with texts worked out by
 // hand, the same Log for the same input, the lines it shares with floppack, and the run-time
 // errors and exit statuses it shares with floppack.
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -39,18 +40,84 @@ struct Fixture {
 // every Ordering needs the same floppies, so no search is needed; then the report of first fit
 // decreasing's plan, its files floppy by floppy in file-number order, the fills rounded as the
 // report rounds them, and "optimal is" the larger bound.
+// The layout lines of the default layout on a drive that tells no root limit (S,B,T).
+const std::vector<std::string> UnlimitedLayout = {
+    "Layout: the root directory, and a folder on each floppy whose root cannot hold its files.",
+    "Names: short names only.", "Root directory: no limit known for this drive."};
+
 struct WholeLogCase {
   const char* About;
   std::vector<FileSpec> Files;
   std::string Geometry;
   std::vector<std::string> Args;
   ExpectedHeader Header;
-  std::vector<std::string> Body;  // from the summary line to the report's last line
+  std::vector<std::string> Body;  // the summary line, its empty line, then the lines after the
+                                  // layout lines to the report's last line
+  std::vector<std::string> Layout = UnlimitedLayout;
 };
 
-// The start line at 00:00:00.00, the settings header, the body and the closing lines.
+// The layout lines of a 160K floppy, whose root holds 64 entries.
+std::vector<std::string> Layout160K(bool folders, bool longNames) {
+  return {folders ? "Layout: the root directory, and a folder on each floppy whose root cannot "
+                    "hold its files."
+                  : "Layout: the root directory only.",
+          longNames ? "Names: long names beside short names." : "Names: short names only.",
+          "Root directory: 64 entries, one of them for the volume label."};
+}
+
+// Files first..last of `bytes` each in D, named by `name`.
+std::vector<FileSpec> ManyFiles(unsigned first, unsigned last, uint64_t bytes,
+                                std::string (*name)(unsigned)) {
+  std::vector<FileSpec> files;
+  for (unsigned i = first; i <= last; ++i) files.push_back({"D/" + name(i), bytes});
+  return files;
+}
+
+std::string Numbered(unsigned i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "F%03u.DAT", i);
+  return name;
+}
+
+std::string LongNamed(unsigned i) {
+  char name[40];
+  std::snprintf(name, sizeof name, "long file name number %02u.txt", i);
+  return name;
+}
+
+// The report lines of file lines `names` from..to of `clusters` each, floppy by floppy.
+std::vector<ExpectedFile> FileLines(std::string (*name)(unsigned), unsigned first, unsigned last,
+                                    unsigned clusters) {
+  std::vector<ExpectedFile> files;
+  for (unsigned i = first; i <= last; ++i) files.push_back({name(i), clusters});
+  return files;
+}
+
+// The aliases of LongNamed files, as the directory search gives them in its order.
+std::string LongAlias(unsigned i) {
+  char name[16];
+  std::snprintf(name, sizeof name, i < 10 ? "LONGFI~%u.TXT" : "LONGF~%u.TXT", i);
+  return name;
+}
+
+std::vector<FileSpec> AndFiles(std::vector<FileSpec> a, const std::vector<FileSpec>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<std::string> Joined(const std::vector<std::vector<std::string>>& parts) {
+  std::vector<std::string> lines;
+  for (const std::vector<std::string>& part : parts)
+    lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+
+// The start line at 00:00:00.00, the settings header, the body with the layout lines after the
+// summary's empty line, and the closing lines.
 std::string WholeLog(const WholeLogCase& c) {
-  return ExpectedLog().Header("00:00:00.00", c.Header).Lines(c.Body).Closing("00:00:00.00").Text();
+  std::vector<std::string> body = c.Body;
+  body.insert(body.begin() + 2, c.Layout.begin(), c.Layout.end());
+  return ExpectedLog().Header("00:00:00.00", c.Header).Lines(body).Closing("00:00:00.00").Text();
 }
 
 const WholeLogCase WholeLogCases[] = {
@@ -165,6 +232,85 @@ const WholeLogCase WholeLogCases[] = {
       "4 clusters (40%) used on this floppy.",
       "",
       "This best ordering needs 4 floppies; optimal is 4"}},
+    // 160K: 313 clusters of 512 bytes, a root of 64 entries, 63 beside the label. 103 files of 3
+    // clusters take 309: one floppy by their clusters, but 103 entries need a folder, which
+    // takes 105 x 32 bytes with "." and "..": 7 clusters, and 316 are more than 313. A folder
+    // of 102 files and its 7 clusters fill floppy 1 exactly; file 103 goes onto floppy 2, in
+    // its root. Every candidate needs 2, the bounds on clusters say 1, and the relaxation of
+    // floppy patterns proves 2 (no floppy holds more than 102 of the 103). Floppy 1's 306
+    // clusters are 977 per mille: 98%; floppy 2's 3 are 9: 1%.
+    {"a folder's own clusters push a file onto another floppy",
+     ManyFiles(1, 103, 1536, Numbered),
+     "160K",
+     {"D", "*.*", "A"},
+     {"D", "", "*.*", "", 512, 313, 313},
+     Joined(
+         {{"309 clusters in 103 files: 1 floppies is optimal.", "",
+           "Lower bound by clusters: 1 floppies.", "Lower bound by large files: 1 floppies.",
+           "First fit decreasing needs 2 floppies.", "The floppack optimizer needs 2 floppies.",
+           "Minimum bin slack needs 2 floppies.", "Lower bound by floppy patterns: 2 floppies.",
+           "Search: the lower bound is met after 0 steps.",
+           "Proved optimal: no plan needs fewer than 2 floppies.",
+           "Folder of floppy 1: FILES, 7 clusters.", ""},
+          ExpectedLog()
+              .Report("best", 1000000,
+                      {{FileLines(Numbered, 1, 102, 3), 98}, {FileLines(Numbered, 103, 103, 3), 1}},
+                      2)
+              .Parts()}),
+     Layout160K(true, false)},
+    // The root alone, 63 entries beside the label: 64 files of one cluster need 2 floppies,
+    // which only the relaxation proves; floppy 1's 63 clusters are 201 per mille: 21%.
+    {"the root's entries bind",
+     ManyFiles(1, 64, 512, Numbered),
+     "160K",
+     {"--root-only", "D", "*.*", "A"},
+     {"D", "", "*.*", "", 512, 313, 313},
+     Joined(
+         {{"64 clusters in 64 files: 1 floppies is optimal.", "",
+           "Lower bound by clusters: 1 floppies.", "Lower bound by large files: 1 floppies.",
+           "First fit decreasing needs 2 floppies.", "The floppack optimizer needs 2 floppies.",
+           "Minimum bin slack needs 2 floppies.", "Lower bound by floppy patterns: 2 floppies.",
+           "Search: the lower bound is met after 0 steps.",
+           "Proved optimal: no plan needs fewer than 2 floppies.", ""},
+          ExpectedLog()
+              .Report("best", 1000000,
+                      {{FileLines(Numbered, 1, 63, 1), 21}, {FileLines(Numbered, 64, 64, 1), 1}}, 2)
+              .Parts()}),
+     Layout160K(false, false)},
+    // 22 files whose names of 28 characters take 1 + 3 entries each beside their aliases: 88 are
+    // more than the root's 63, so they go into a folder of 88 entries and "." and "..": 90 x 32
+    // bytes, 6 clusters. 22 clusters of files are 70 per mille: 7.5, which rounds to 8%.
+    {"long names counted into a folder",
+     ManyFiles(1, 22, 512, LongNamed),
+     "160K",
+     {"--long-names", "D", "*.TXT", "A"},
+     {"D", "", "*.TXT", "", 512, 313, 313},
+     Joined(
+         {{"22 clusters in 22 files: 1 floppies is optimal.", "",
+           "Lower bound by clusters: 1 floppies.", "Lower bound by large files: 1 floppies.",
+           "First fit decreasing needs 1 floppies.", "The floppack optimizer needs 1 floppies.",
+           "Minimum bin slack needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
+           "Proved optimal: no plan needs fewer than 1 floppies.",
+           "Folder of floppy 1: FILES, 6 clusters.", ""},
+          ExpectedLog().Report("best", 1000000, {{FileLines(LongAlias, 1, 22, 1), 8}}, 1).Parts()}),
+     Layout160K(true, true)},
+    // An initial file FILES in floppy 1's root: the folder of its 70 main files takes the next
+    // name, FILES1, and 72 x 32 bytes, 5 clusters; the root keeps 62 entries for main files.
+    // Floppy 1 has 312 clusters beside the initial file: 70 are 224 per mille, 23%.
+    {"the folder's name keeps apart from the initial files",
+     AndFiles(ManyFiles(1, 70, 512, Numbered), {{"I/FILES", 512}}),
+     "160K",
+     {"D", "*.*", "A", "I", "*"},
+     {"D", "I", "*.*", "*", 512, 313, 312},
+     Joined(
+         {{"70 clusters in 70 files: 1 floppies is optimal.", "",
+           "Lower bound by clusters: 1 floppies.", "Lower bound by large files: 1 floppies.",
+           "First fit decreasing needs 1 floppies.", "The floppack optimizer needs 1 floppies.",
+           "Minimum bin slack needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
+           "Proved optimal: no plan needs fewer than 1 floppies.",
+           "Folder of floppy 1: FILES1, 5 clusters.", ""},
+          ExpectedLog().Report("best", 1000000, {{FileLines(Numbered, 1, 70, 1), 23}}, 1).Parts()}),
+     Layout160K(true, false)},
 };
 
 TEST(BestRun, WholeLogMatchesHandDerivedText) {
@@ -200,7 +346,7 @@ BestResult Outcome(uint32_t clusters, uint32_t large, uint16_t firstFit, uint16_
                     rounded,
                     std::move(branching),
                     std::move(search),
-                    nullptr,
+                    BinPlan{floppies, {0}},
                     floppies,
                     bound};
 }
@@ -330,18 +476,19 @@ TEST(BestRun, ImprovesOnFirstFitDecreasingAndProvesIt) {
   std::vector<std::string> lines = LogLines(run.Log);
   ASSERT_GT(lines.size(), 25u);
   EXPECT_EQ(lines[11], "20000 clusters in 60 files: 20 floppies is optimal.");
-  EXPECT_EQ(lines[13], "Lower bound by clusters: 20 floppies.");
-  EXPECT_EQ(lines[14], "Lower bound by large files: 20 floppies.");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 13, lines.begin() + 16), UnlimitedLayout);
+  EXPECT_EQ(lines[16], "Lower bound by clusters: 20 floppies.");
+  EXPECT_EQ(lines[17], "Lower bound by large files: 20 floppies.");
   const std::string firstFit = "First fit decreasing needs ";
-  ASSERT_EQ(lines[15].compare(0, firstFit.size(), firstFit), 0) << lines[15];
-  EXPECT_GT(CountIn(lines[15], firstFit), 20);
+  ASSERT_EQ(lines[18].compare(0, firstFit.size(), firstFit), 0) << lines[18];
+  EXPECT_GT(CountIn(lines[18], firstFit), 20);
   EXPECT_TRUE(
-      std::regex_match(lines[16], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
-      << lines[16];
+      std::regex_match(lines[19], std::regex("The floppack optimizer needs [0-9]+ floppies\\.")))
+      << lines[19];
   const std::string slack = "Minimum bin slack needs ";
-  ASSERT_EQ(lines[17].compare(0, slack.size(), slack), 0) << lines[17];
-  size_t next = 18;
-  if (CountIn(lines[16], "The floppack optimizer needs ") > 20 && CountIn(lines[17], slack) > 20) {
+  ASSERT_EQ(lines[20].compare(0, slack.size(), slack), 0) << lines[20];
+  size_t next = 21;
+  if (CountIn(lines[19], "The floppack optimizer needs ") > 20 && CountIn(lines[20], slack) > 20) {
     // Every candidate above the bounds: the relaxation runs, its bound is the perfect plan's
     // count, and its rounding finds that plan, so the search has nothing left to do.
     EXPECT_EQ(lines[next++], "Lower bound by floppy patterns: 20 floppies.");
@@ -393,7 +540,7 @@ TEST(BestRun, SharesHeaderAndOptimizerWithFloppack) {
   PlannerRun bestRun = fixture.Run(FloppackBestBinary(), {"D", "*.DAT", "A"});
   ASSERT_EQ(bestRun.Result.Status, 0);
   std::vector<std::string> best = LogLines(bestRun.Log);
-  ASSERT_GT(best.size(), 17u);
+  ASSERT_GT(best.size(), 20u);
   ASSERT_GT(floppack.size(), 13u);
   EXPECT_EQ(std::vector<std::string>(best.begin(), best.begin() + 13),
             std::vector<std::string>(floppack.begin(), floppack.begin() + 13));
@@ -403,7 +550,7 @@ TEST(BestRun, SharesHeaderAndOptimizerWithFloppack) {
     if (line.rfind("The optimized ordering needs ", 0) == 0) optimized = line;
   }
   ASSERT_FALSE(optimized.empty());
-  EXPECT_EQ(best[16], "The floppack optimizer needs " +
+  EXPECT_EQ(best[19], "The floppack optimizer needs " +
                           optimized.substr(std::string("The optimized ordering needs ").size()));
   EXPECT_EQ(best.back(), floppack.back());
 }
@@ -431,8 +578,6 @@ const ErrorCase ErrorCases[] = {
      201,
      "Runtime error 201 at 0001:0002.\r\n",
      "floppack-best: drive 'C' is neither A nor B"},
-    // The Log's directory is missing: the error is held until the first checked line, the first
-    // bound line.
     {"an effort that is no number",
      {"--effort", "x", "D", "*", "A"},
      "run.log\r\n",
@@ -457,11 +602,13 @@ const ErrorCase ErrorCases[] = {
      201,
      "Runtime error 201 at 0006:000F.\r\n",
      "floppack-best: effort '' is not"},
+    // The Log's directory is missing: the error is held until the first checked line, the first
+    // layout line.
     {"log in a missing directory",
      {"D", "*", "A"},
      "missing/run.log\r\n",
      3,
-     "Runtime error 003 at 0006:0002.\r\n",
+     "Runtime error 003 at 0006:0011.\r\n",
      "floppack-best: "},
 };
 
@@ -477,15 +624,83 @@ TEST(BestRun, RunTimeErrorsAsFloppack) {
   }
 }
 
+// Options that name nothing, and layouts that no floppy holds: run-time error 201, each with its
+// sentence, after the summary line.
+TEST(BestRun, OptionsAndLayoutsThatCannotBeEndTheRun) {
+  const std::string longName(200, 'n');
+  struct Case {
+    const char* About;
+    std::vector<FileSpec> Files;
+    std::string Geometry;  // "tiny.img": an image whose root has 16 entries
+    std::vector<std::string> Args;
+    std::string Out;
+    std::string Err;
+  } cases[] = {
+      {"an option of no such name",
+       {{"D/A.TXT", 100}},
+       "1.44M",
+       {"--root-olny", "D", "*", "A"},
+       "Runtime error 201 at 0006:0010.\r\n",
+       "floppack-best: '--root-olny' is no option of floppack-best; give --effort N, "
+       "--root-only or --long-names before the parameters (see floppack-best --help), or '--' "
+       "before a parameter that begins with '--'\n"},
+      {"a value for an option that takes none",
+       {{"D/A.TXT", 100}},
+       "1.44M",
+       {"--long-names=yes", "D", "*", "A"},
+       "Runtime error 201 at 0006:0010.\r\n",
+       "floppack-best: '--long-names=yes' is no option of floppack-best; give --effort N, "
+       "--root-only or --long-names before the parameters (see floppack-best --help), or '--' "
+       "before a parameter that begins with '--'\n"},
+      {"an initial file under a main file's DOS name",
+       {{"D/readme.txt", 100}, {"I/README.TXT", 100}},
+       "1.44M",
+       {"D", "*.*", "A", "I", "*.*"},
+       "Runtime error 201 at 0006:0015.\r\n",
+       "floppack-best: the initial file 'I/README.TXT' and the file 'D/readme.txt' would both be "
+       "stored as 'README.TXT' in the root directory of floppy 1; rename one of them\n"},
+      {"initial files beyond the root",
+       ManyFiles(1, 64, 10, Numbered),
+       "160K",
+       {"D", "*.TXT", "A", "D", "*.DAT"},
+       "Runtime error 201 at 0006:0013.\r\n",
+       "floppack-best: the initial files '*.DAT' in 'D' and the volume label take 65 "
+       "root-directory entries, more than the 64 of floppy 1's root; leave some of them out\n"},
+      {"a long name that no root holds",
+       {{"D/" + longName, 100}},
+       "tiny.img",
+       {"--root-only", "--long-names", "D", "*", "A"},
+       "Runtime error 201 at 0006:0014.\r\n",
+       "floppack-best: file 'D/" + longName +
+           "' of 1 clusters takes 17 directory entries with its long name, and no floppy of "
+           "this drive holds it: its root has 15 entries beside the volume label and no folder "
+           "is made; plan without --long-names, or without --root-only\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.About);
+    Fixture fixture(c.Files, c.Geometry);
+    BiosParameters tiny;
+    tiny.RootEntries = 16;
+    WriteFile(fixture.Dir / "tiny.img", BootSector(tiny));
+    const RunResult run = fixture.Run(FloppackBestBinary(), c.Args).Result;
+    EXPECT_EQ(run.Status, 201);
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, c.Err);
+  }
+}
+
 TEST(BestRun, HelpAndVersion) {
   Fixture fixture({}, "1.44M");
   const RunResult help = fixture.Run(FloppackBestBinary(), {"--help"}).Result;
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(
       help.Out.rfind(
-          "Usage: floppack-best [--effort N] MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
+          "Usage: floppack-best [OPTION]... MainPath MainMask Drive [InitPath [InitMask]]\n", 0),
       0u);
-  EXPECT_NE(help.Out.find("  --effort N  N times every budget of steps"), std::string::npos);
+  for (const char* option : {"  --effort N    N times every budget of steps",
+                             "  --root-only   no folders", "  --long-names  every file keeps"}) {
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(help.Out.find("Exit status:\n"), std::string::npos);
   EXPECT_NE(help.Out.find("  FLOPPACK_DRIVE_A=720K floppack-best ~/dist"), std::string::npos);
   const RunResult version = fixture.Run(FloppackBestBinary(), {"--version"}).Result;

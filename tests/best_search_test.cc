@@ -6,11 +6,13 @@
 #include <functional>
 #include <vector>
 
+#include "best/greedy.h"
 #include "best/run.h"
 #include "best/search.h"
 #include "gtest/gtest.h"
 #include "optimizer/packing.h"
 #include "optimizer/random.h"
+#include "tests/best_test_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -19,6 +21,17 @@ PackingProblem Problem(uint16_t capacity, uint16_t firstCapacity) {
   PackingProblem p;
   SetProblem(&p, firstCapacity, capacity, 0);
   return p;
+}
+
+// The search of a run's files, as floppack-best plans them with no root limit: from `start`, its
+// plan in `plan`.
+SearchOutcome SearchFiles(const PackingProblem& p, const CountedArray* sizes, const BinPlan& start,
+                          uint32_t bound, uint64_t budget, BinPlan* plan = nullptr) {
+  RunInstance run = RunInstanceOf(p, sizes);
+  SearchOutcome outcome = SearchPlan(run.Items, TypeBinsOfPlan(run, start), bound, budget);
+  EXPECT_TRUE(PlanHolds(run.Items, outcome.Plan));
+  if (plan != nullptr) *plan = PlanOfTypeBins(run, outcome.Plan);
+  return outcome;
 }
 
 // Checks that the plan puts every file on a floppy within its room.
@@ -127,13 +140,14 @@ TEST(BestSearch, FindsKnownOptimum) {
     ExpectSoundPlan(p, sizes, start);
     ItemSet items = RunItems(p, sizes);
     uint32_t bound = std::max(ClusterBound(items, p.Capacity), LargeItemBound(items, p.Capacity));
-    SearchOutcome outcome = SearchPlan(p, sizes, start, bound, DefaultSearchSteps);
-    EXPECT_EQ(outcome.Plan.Floppies, c.Optimum);
+    BinPlan plan;
+    SearchOutcome outcome = SearchFiles(p, sizes, start, bound, DefaultSearchSteps, &plan);
+    EXPECT_EQ(plan.Floppies, c.Optimum);
     EXPECT_EQ(outcome.Bound, c.Optimum);
     EXPECT_EQ(outcome.End, SearchEnd::Proved);
-    ExpectSoundPlan(p, sizes, outcome.Plan);
-    Ordering* ord = NewPlanOrdering(outcome.Plan);
-    EXPECT_LE(CountFloppies(p, sizes, ord), outcome.Plan.Floppies);
+    ExpectSoundPlan(p, sizes, plan);
+    Ordering* ord = NewPlanOrdering(plan);
+    EXPECT_LE(CountFloppies(p, sizes, ord), plan.Floppies);
     FreeArray(ord);
     FreeArray(sizes);
   }
@@ -143,7 +157,7 @@ TEST(BestSearch, ReportsImprovementsAndRaisedBounds) {
   // Start from first fit decreasing's 3 floppies with the bound of 2: one improvement.
   PackingProblem p = Problem(10, 10);
   CountedArray* sizes = NewWordArray({5, 4, 3, 3, 3, 2});
-  SearchOutcome found = SearchPlan(p, sizes, FirstFitDecreasing(p, sizes), 2, DefaultSearchSteps);
+  SearchOutcome found = SearchFiles(p, sizes, FirstFitDecreasing(p, sizes), 2, DefaultSearchSteps);
   ASSERT_EQ(found.Events.size(), 1u);
   EXPECT_EQ(found.Events[0].Kind, SearchEventKind::Plan);
   EXPECT_EQ(found.Events[0].Floppies, 2);
@@ -153,8 +167,8 @@ TEST(BestSearch, ReportsImprovementsAndRaisedBounds) {
 
   // Told only the bound 1 for three files that cannot share: it shows 1 and 2 impossible.
   sizes = NewWordArray({6, 6, 6});
-  SearchOutcome raised = SearchPlan(p, sizes, FirstFitDecreasing(p, sizes), 1, DefaultSearchSteps);
-  EXPECT_EQ(raised.Plan.Floppies, 3);
+  SearchOutcome raised = SearchFiles(p, sizes, FirstFitDecreasing(p, sizes), 1, DefaultSearchSteps);
+  EXPECT_EQ(FloppiesOf(raised.Plan), 3);
   EXPECT_EQ(raised.Bound, 3u);
   EXPECT_EQ(raised.End, SearchEnd::Proved);
   ASSERT_EQ(raised.Events.size(), 2u);
@@ -177,17 +191,18 @@ TEST(BestSearch, StopsAtItsBudget) {
   CountedArray* sizes = NewWordArray(v);
   BinPlan start = FirstFitDecreasing(p, sizes);
   ASSERT_GT(start.Floppies, 21);
-  SearchOutcome outcome = SearchPlan(p, sizes, start, 21, 1);
+  SearchOutcome outcome = SearchFiles(p, sizes, start, 21, 1);
   EXPECT_EQ(outcome.End, SearchEnd::Limit);
   EXPECT_EQ(outcome.Steps, 1u);
-  EXPECT_EQ(outcome.Plan.Floppies, start.Floppies);
+  EXPECT_EQ(FloppiesOf(outcome.Plan), start.Floppies);
   EXPECT_EQ(outcome.Bound, 21u);
   EXPECT_TRUE(outcome.Events.empty());
   // With the default budget it finds the perfect plan.
-  SearchOutcome full = SearchPlan(p, sizes, start, 21, DefaultSearchSteps);
-  EXPECT_EQ(full.Plan.Floppies, 21);
+  BinPlan plan;
+  SearchOutcome full = SearchFiles(p, sizes, start, 21, DefaultSearchSteps, &plan);
+  EXPECT_EQ(plan.Floppies, 21);
   EXPECT_EQ(full.End, SearchEnd::Proved);
-  ExpectSoundPlan(p, sizes, full.Plan);
+  ExpectSoundPlan(p, sizes, plan);
   FreeArray(sizes);
 }
 
@@ -217,12 +232,55 @@ TEST(BestSearch, MatchesEveryPlanOnRandomInstances) {
     }
     EXPECT_EQ(r.Floppies, optimum);
     EXPECT_EQ(r.Bound, optimum);
-    EXPECT_EQ(CountFloppies(p, sizes, r.Best), r.Floppies);
+    EXPECT_EQ(r.Best.Floppies, r.Floppies);
+    ExpectSoundPlan(p, sizes, r.Best);
     EXPECT_LE(r.Floppies, r.FirstFit);
     EXPECT_LE(r.Floppies, r.Optimizer);
-    FreeArray(r.Best);
     FreeArray(sizes);
   }
+}
+
+// Where a root limit is known the search fills each floppy within its room, proves only what
+// holds under it and finds the plan every floppy holds: against every plan on random layouts,
+// from first fit decreasing's plan and the bounds on clusters alone.
+TEST(BestSearch, MatchesEveryPlanOnRandomLayouts) {
+  SeededDraws draws{4711};
+  auto next = [&draws](uint32_t n) { return draws.Next(n); };
+  int improved = 0;  // rounds where the search found a better plan than first fit decreasing
+  int binds = 0;     // rounds where the clusters alone would have allowed fewer floppies
+  for (int round = 0; round < 300; ++round) {
+    Medium floppy{512u << next(2), 4 + next(12), 2 + next(5)};
+    bool folder = next(2) == 0;
+    FloppyRoom later = RoomOf(floppy, 0, 0, folder);
+    FloppyRoom first =
+        next(2) == 0 ? later : RoomOf(floppy, 1 + next(floppy.Clusters / 2), next(3), folder);
+    std::vector<uint16_t> clusters(2 + next(10)), entries(clusters.size());
+    for (size_t f = 1; f < clusters.size(); ++f) {
+      clusters[f] = static_cast<uint16_t>(1 + next(later.Clusters / 2 + 1));
+      entries[f] = static_cast<uint16_t>(1 + next(3));
+      ShrinkToFit(later, &clusters[f], &entries[f]);
+    }
+    Instance items = ItemsOf(clusters, entries, first, later);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << clusters.size() - 1
+                                    << " files, folder " << folder);
+    uint32_t optimum = TryEveryPlan(items);
+    std::vector<ItemBin> start;
+    uint64_t work = 0;
+    FirstFitTypes(items, UINT32_MAX, &start, &work);
+    start = FinishPlan(items, StartPlan(items), start, SIZE_MAX);
+    ItemSet cluster = ClusterItems(items);
+    uint32_t bound = std::max(ClusterBound(cluster, static_cast<uint16_t>(later.Clusters)),
+                              LargeItemBound(cluster, static_cast<uint16_t>(later.Clusters)));
+    SearchOutcome outcome = SearchPlan(items, start, std::max(1u, bound), DefaultSearchSteps);
+    ASSERT_TRUE(PlanHolds(items, outcome.Plan));
+    EXPECT_LE(outcome.Bound, optimum);
+    EXPECT_EQ(FloppiesOf(outcome.Plan), optimum);
+    EXPECT_EQ(outcome.End, SearchEnd::Proved);
+    improved += FloppiesOf(outcome.Plan) < FloppiesOf(start) ? 1 : 0;
+    binds += bound < optimum ? 1 : 0;
+  }
+  EXPECT_GT(improved, 10);
+  EXPECT_GT(binds, 60);
 }
 
 }  // namespace

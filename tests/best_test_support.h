@@ -19,6 +19,17 @@ inline FloppyRoom OpenRoom(uint32_t clusters) {
   return FloppyRoom{clusters, NoRootLimit, false, 512};
 }
 
+// Takes entries, then clusters, from a drawn file until it fits `room` on its own.
+inline void ShrinkToFit(const FloppyRoom& room, uint16_t* clusters, uint16_t* entries) {
+  while (!Holds(room, *clusters, *entries)) {
+    if (*entries > 1) {
+      --*entries;
+    } else {
+      --*clusters;
+    }
+  }
+}
+
 // The fewest floppies of any plan, by trying every floppy, a new one included, for every item:
 // bin 0 in First, the others in Later.
 inline uint32_t TryEveryPlan(const Instance& items) {

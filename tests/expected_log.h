@@ -47,6 +47,8 @@ class ExpectedLog {
 
   // The lines, each followed by CR LF.
   std::string Text() const;
+  // The lines as they stand, for a table that puts a Log together from parts.
+  const std::vector<std::string>& Parts() const { return lines_; }
 
  private:
   std::vector<std::string> lines_;

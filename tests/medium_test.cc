@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fat/long_names.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -53,22 +54,55 @@ TEST(Medium, Utf16LengthCountsCharactersAndStrayBytes) {
 TEST(Medium, FileEntriesCountTheLongNameInThirteens) {
   struct Case {
     std::string Host;
-    const char* Short;
-    bool LongNames;
+    bool KeepsLongName;
     uint32_t Entries;
   } cases[] = {
-      {"a-rather-long-file-name.text", "A-RATH~1.TEX", false, 1},
-      {"README.TXT", "README.TXT", true, 1},  // the short name is the whole name
-      {"readme.txt", "README.TXT", true, 2},  // its case needs a long name
-      {std::string(13, 'x'), "XXXXXX~1", true, 2},
-      {std::string(14, 'x'), "XXXXXX~1", true, 3},
-      {std::string(26, 'x'), "XXXXXX~1", true, 3},
-      {std::string(27, 'x'), "XXXXXX~1", true, 4},
-      {"\xF0\x9F\x98\x80" + std::string(12, 'x'), "__XXXX~1", true, 3},  // 14 units
+      {"a-rather-long-file-name.text", false, 1},
+      {"readme.txt", true, 2},
+      {std::string(13, 'x'), true, 2},
+      {std::string(14, 'x'), true, 3},
+      {std::string(26, 'x'), true, 3},
+      {std::string(27, 'x'), true, 4},
+      {"\xF0\x9F\x98\x80" + std::string(12, 'x'), true, 3},  // 14 units
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Host);
-    EXPECT_EQ(FileEntries(c.Host.data(), c.Host.size(), c.Short, c.LongNames), c.Entries);
+    EXPECT_EQ(FileEntries(c.Host.data(), c.Host.size(), c.KeepsLongName), c.Entries);
+  }
+}
+
+// Which files of a directory keep their long names, each case a directory in search order.
+TEST(Medium, LongNamesAreKeptOnlyWhereFatTellsThemApart) {
+  struct Case {
+    const char* About;
+    std::vector<NamedFile> Files;
+    std::vector<bool> Kept;
+  } cases[] = {
+      {"a short name that is the host name needs none; a case or an alias does",
+       {{"README.TXT", "README.TXT"},
+        {"readme2.txt", "readme2.txt"},
+        {"long name.txt", "LONGNA~1.TXT"}},
+       {false, true, true}},
+      {"the long name of the second is the first one's, whatever the case",
+       {{"Mail", "Mail"}, {"mail", "MAIL~1"}},
+       {true, false}},
+      {"a long name that is another file's short name",
+       {{"README.TXT", "README.TXT"}, {"readme.txt", "README~1.TXT"}},
+       {false, false}},
+      {"another file's short name, later in the search",
+       {{"long~1.txt", "LONG~2.TXT"}, {"LONG~1.TXT", "LONG~1.TXT"}},
+       {false, false}},
+      {"case beyond ASCII, as FAT compares long names",
+       {{"\xC3\xA9t\xC3\xA9.txt", "T~1.TXT"}, {"\xC3\x89T\xC3\x89.TXT", "T~2.TXT"}},
+       {true, false}},
+      {"characters a long name cannot hold become '_' first",
+       {{"a:b", "AB~1"}, {"a_b", "A_B"}},
+       {false, true}},
+      {"its own short name in other case does not count", {{"Makefile", "MAKEFILE"}}, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.About);
+    EXPECT_EQ(KeptLongNames(c.Files), c.Kept);
   }
 }
 

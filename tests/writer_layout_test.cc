@@ -210,7 +210,7 @@ TEST(WriterLayout, LongNamesAreKeptAndCounted) {
   EXPECT_EQ(files[1].LongName, "readme2.txt");
   EXPECT_EQ(files[2].LongName, "file_one_.txt");
   EXPECT_EQ(floppies[0].Volume.Root[3].LongName, "a long name of 27 units.txt");
-  EXPECT_EQ(LongNameOf("tab\there|pipe\\back\x7F"), "tab_here_pipe_back_");
+  EXPECT_EQ(LongNameOfHost("tab\there|pipe\\back\x7F"), "tab_here_pipe_back_");
 
   // 74 files with 14-unit long names take 3 entries each: 222, and the label 223 of 224.
   WritePlan named{{{}}, 0};
@@ -240,17 +240,24 @@ TEST(WriterLayout, NamesThatWouldMeetInOneDirectoryAreRefused) {
             std::vector<std::string>{"floppy 1 of 2: 'D/readme.txt' and 'D/README.TXT' would both "
                                      "be stored as 'README.TXT'"});
 
-  // Long names are told apart whatever their case: "Mail" and "mail" cannot meet.
-  WritePlan mail{{{File("Mail", 10), File("MAIL~1", 10, "mail")}}, 0};
+  // Long names FAT cannot tell apart, in the order of the directory search: "mail" would keep a
+  // long name that is "Mail"'s whatever the case, and "readme.txt" one that is README.TXT's short
+  // name. Those files keep their short names alone, one entry each; the others keep theirs.
+  WritePlan mail{{{File("README~1.TXT", 10, "readme.txt"), File("MAIL~1", 10, "mail"),
+                   File("Mail", 10), File("README.TXT", 10), File("MAILBO~1", 10, "mail box")}},
+                 0};
   LogPlan log = FloppackLog(mail);
   log.Layout = LogLayout::Folders;
   log.LongNames = true;
   log.Folders = {PlannedFolder{"FILES", 1}};
   problems = LayOut(log, mail, "1.44M", false, &floppies);
-  EXPECT_EQ(problems.Sentences,
-            std::vector<std::string>{"floppy 1 of 1: 'D/Mail' and 'D/mail' would keep the long "
-                                     "names 'Mail' and 'mail' in folder FILES, which FAT does not "
-                                     "tell apart"});
+  ASSERT_TRUE(problems.Sentences.empty()) << problems.Sentences[0];
+  std::vector<std::string> stored;
+  for (const FatNode& node : floppies[0].Volume.Root[0].Entries) {
+    stored.push_back(node.ShortName + "|" + node.LongName);
+  }
+  EXPECT_EQ(stored, (std::vector<std::string>{"README~1.TXT|", "MAIL~1|", "MAIL|Mail",
+                                              "README.TXT|", "MAILBO~1|mail box"}));
 
   // The folder a Log names beside an initial file of that name.
   WritePlan clash{{{File("FILES", 10, "", true), File("A.TXT", 10)}}, 1};

@@ -1,8 +1,10 @@
 #include "writer/layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "fat/dos_names.h"
 #include "fat/long_names.h"
@@ -22,9 +24,16 @@ struct Needs {
   size_t MainFiles = 0;
 };
 
+// The files and folders that keep their host names as long names.
+struct KeptNames {
+  std::unordered_set<const SourceFile*> Files;
+  std::vector<bool> Folders;  // as WritePlan::Folders
+};
+
 struct Floppy {
   const LogPlan& Log;
   const FloppyFormat& Format;
+  const KeptNames& Kept;
   size_t Number;
   size_t Count;
   LayoutProblems* Problems;
@@ -44,8 +53,8 @@ Needs Count(const Floppy& f, const std::vector<PlacedFile>& files) {
   auto clusterSize = static_cast<uint16_t>(ClusterBytes(f.Format));  // 512 or 1024
   for (const PlacedFile& file : files) {
     const SourceFile& source = *file.Source;
-    uint64_t entries = FileEntries(source.HostName.data(), source.HostName.size(),
-                                   file.StoredName.c_str(), f.Log.LongNames);
+    uint64_t entries =
+        FileEntries(source.HostName.data(), source.HostName.size(), !file.LongName.empty());
     uint64_t clusters = ClustersOfBytes(source.Size, clusterSize);
     if (source.Initial) {
       needs.InitialEntries += entries;
@@ -249,11 +258,10 @@ std::vector<Made> MakeFolders(const Floppy& f, const WritePlan& plan,
     for (auto source = chain.rbegin(); source != chain.rend(); ++source) {
       const SourceFolder& folder = plan.Folders[*source];
       std::string stored = StoredName(folder.DosName);
-      bool keepsLongName = f.Log.LongNames && folder.HostName != stored;
       Made next;
       next.Source = *source;
       next.Entry = PlacedFile{nullptr, made[parent].Path, stored,
-                              keepsLongName ? LongNameOf(folder.HostName) : std::string()};
+                              f.Kept.Folders[*source] ? LongNameOfHost(folder.HostName) : ""};
       next.Path = Within(made[parent].Path, stored);
       madeOf.emplace(*source, made.size());
       made[parent].Folders.push_back(made.size());
@@ -266,8 +274,8 @@ std::vector<Made> MakeFolders(const Floppy& f, const WritePlan& plan,
   return made;
 }
 
-uint64_t EntriesOf(const Floppy& f, const PlacedFile& entry, const std::string& hostName) {
-  return FileEntries(hostName.data(), hostName.size(), entry.StoredName.c_str(), f.Log.LongNames);
+uint64_t EntriesOf(const PlacedFile& entry, const std::string& hostName) {
+  return FileEntries(hostName.data(), hostName.size(), !entry.LongName.empty());
 }
 
 // Counts every made folder's entries, checks the root's entries and the clusters with every
@@ -279,11 +287,11 @@ bool CheckTree(const Floppy& f, const WritePlan& plan, const std::vector<PlacedF
   for (size_t m = made->size(); m-- > 0;) {
     Made& folder = (*made)[m];
     for (size_t i : folder.Files) {
-      folder.Entries += EntriesOf(f, files[i], files[i].Source->HostName);
+      folder.Entries += EntriesOf(files[i], files[i].Source->HostName);
     }
     for (size_t sub : folder.Folders) {
       const Made& inner = (*made)[sub];
-      folder.Entries += EntriesOf(f, inner.Entry, plan.Folders[inner.Source].HostName);
+      folder.Entries += EntriesOf(inner.Entry, plan.Folders[inner.Source].HostName);
     }
     if (m != 0) *folderClusters += FolderClusters(folder.Entries, medium.ClusterBytes);
   }
@@ -366,6 +374,47 @@ bool LayOutTree(const Floppy& f, const WritePlan& plan, std::vector<PlacedFile> 
   return true;
 }
 
+// The long names kept by the rule of fat/long_names.h, directory by directory of the host: in
+// MainPath's the initial files first (they share floppy 1's root), then in each directory its
+// files and folders in the order of the directory search, which is that of their host names.
+KeptNames KeepLongNames(const LogPlan& log, const WritePlan& plan) {
+  KeptNames kept{{}, std::vector<bool>(plan.Folders.size(), false)};
+  if (!log.LongNames) return kept;
+  struct Entry {
+    const SourceFile* File;  // or null for a folder
+    size_t Folder;
+    const std::string* Host;
+  };
+  // A plan holds MainPath's folder at least; one put together without it has that one alone.
+  std::vector<std::vector<Entry>> initial(1), listed(std::max<size_t>(1, plan.Folders.size()));
+  for (const std::vector<SourceFile>& floppy : plan.Floppies) {
+    for (const SourceFile& file : floppy) {
+      (file.Initial ? initial[0] : listed[file.Folder]).push_back({&file, 0, &file.HostName});
+    }
+  }
+  for (size_t i = 1; i < plan.Folders.size(); ++i) {
+    listed[plan.Folders[i].Parent].push_back({nullptr, i, &plan.Folders[i].HostName});
+  }
+  for (size_t d = 0; d < listed.size(); ++d) {
+    std::vector<Entry>& entries = listed[d];
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return *a.Host < *b.Host; });
+    if (d == 0) entries.insert(entries.begin(), initial[0].begin(), initial[0].end());
+    std::vector<NamedFile> named;
+    for (const Entry& e : entries) {
+      named.push_back(
+          {*e.Host, e.File != nullptr ? e.File->DosName : plan.Folders[e.Folder].DosName});
+    }
+    std::vector<bool> keeps = KeptLongNames(named);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!keeps[i]) continue;
+      if (entries[i].File != nullptr) kept.Files.insert(entries[i].File);
+      if (entries[i].File == nullptr) kept.Folders[entries[i].Folder] = true;
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::string FloppyPath(const PlacedFile& file) { return Within(file.Folder, file.StoredName); }
@@ -387,30 +436,19 @@ std::string StoredName(const std::string& dosName) {
   return name;
 }
 
-std::string LongNameOf(const std::string& hostName) {
-  std::string name = hostName;
-  for (char& c : name) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || std::string_view("\"*/:<>?\\|").find(c) != std::string::npos) {
-      c = '_';
-    }
-  }
-  return name;
-}
-
 LayoutProblems LayOutFloppies(const LogPlan& log, const WritePlan& plan, const FloppyFormat& format,
                               bool folders, uint64_t digest, std::vector<FloppyLayout>* floppies) {
   LayoutProblems problems;
   floppies->clear();
   size_t count = plan.Floppies.size();
+  KeptNames kept = KeepLongNames(log, plan);
   for (size_t k = 1; k <= count; ++k) {
-    Floppy f{log, format, k, count, &problems};
+    Floppy f{log, format, kept, k, count, &problems};
     std::vector<PlacedFile> files;
     for (const SourceFile& source : plan.Floppies[k - 1]) {
-      std::string stored = StoredName(source.DosName);
-      bool keepsLongName = log.LongNames && source.HostName != stored;
-      files.push_back(PlacedFile{&source, "\\", stored,
-                                 keepsLongName ? LongNameOf(source.HostName) : std::string()});
+      bool keeps = kept.Files.count(&source) > 0;
+      files.push_back(PlacedFile{&source, "\\", StoredName(source.DosName),
+                                 keeps ? LongNameOfHost(source.HostName) : ""});
     }
     if (log.Layout == LogLayout::Tree) {
       FloppyLayout floppy;

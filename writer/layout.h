@@ -3,7 +3,8 @@
 // the root, the main files in the root or in one folder, as the Log states it or as --folders
 // allows, or for a Log that plans a tree in the folders of the tree that its files need, each
 // made once at its place), each file and folder under its DOS name in capitals with, where the
-// Log says so, its host name as a long name, stamped with its source's time (a folder with its
+// Log says so, its host name as a long name where FAT can tell it from the other names of its
+// directory (KeptLongNames, fat/long_names.h), stamped with its source's time (a folder with its
 // newest entry's). Every floppy is checked against the format before anything is written:
 // root-directory entries (the volume label's and the long names' counted), clusters (every
 // folder's own counted), names a directory can hold once each. Pure functions: nothing here
@@ -28,10 +29,6 @@ uint64_t ImageBytes(const FloppyFormat& format);
 
 // The name a file is stored under: its DOS name in capitals, as DOS itself stores it.
 std::string StoredName(const std::string& dosName);
-
-// The long name a file keeps: its host name, each character a long name cannot hold (a control
-// character, or one of " * / : < > ? \ |) as "_", so that it takes the entries counted for it.
-std::string LongNameOf(const std::string& hostName);
 
 // One file of a floppy as it will be stored.
 struct PlacedFile {

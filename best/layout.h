@@ -1,0 +1,57 @@
+// How a run of floppack-best lays out its floppies: the target floppy's medium (clusters, root
+// entries), the layout the options choose (a folder where a floppy's root cannot hold its main
+// files, or the root alone; long names beside the short ones, or short names only), the directory
+// entries each file takes by the long-name rule of fat/long_names.h over the initial files and
+// then the main files, and the rooms of floppy 1 (what its initial files leave) and of every later
+// floppy; then, for a plan, where each floppy's main files lie. The Log's layout and folder lines
+// say what it counted, and floppack-write lays the floppies out by them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "arrays/counted_array.h"
+#include "best/instance.h"
+#include "best/options.h"
+#include "fat/dos_names.h"
+#include "fat/medium.h"
+#include "inventory/inventory.h"
+#include "platform/platform.h"
+
+struct RunLayout {
+  Medium Disk;
+  bool Folders;                   // a folder where the root cannot hold a floppy's main files
+  bool LongNames;                 // every file keeps its host name as a long name where it can
+  uint32_t InitialEntries;        // root entries the initial files take on floppy 1
+  std::vector<uint16_t> Entries;  // element f, for file f, its directory entries; element 0 unused
+  FloppyRoom First;
+  FloppyRoom Later;
+};
+
+// The layout of the run as the start-up left it (Run, its names kept) under `options`. Ends the
+// run with run-time error 201 when the initial files and the volume label take more entries than
+// the root holds, when a main file has the DOS name of an initial file (floppy 1's root would
+// hold both), or when a file's entries are more than a floppy can hold.
+RunLayout LayoutOfRun(const BestOptions& options);
+
+// The run's instance under the layout: its files of `sizes` clusters and the layout's entries.
+RunInstance InstanceOfLayout(const RunLayout& layout, const CountedArray* sizes);
+
+// Where a floppy's main files lie: in its root (an empty name), or in the folder of that name,
+// which takes those clusters of its own.
+struct FloppyFolder {
+  DosName Name;
+  uint32_t Clusters;
+};
+
+// The folder of each floppy of `plan`, floppy k as element k - 1. `initial` are the initial
+// files, which share floppy 1's root with its folder. REQUIRES: the plan holds under the layout.
+std::vector<FloppyFolder> FoldersOfPlan(const RunLayout& layout, const BinPlan& plan,
+                                        const CountedArray* sizes,
+                                        const std::vector<ScannedName>& initial);
+
+// The three lines on the layout, names and root directory, each followed by a check of the Log.
+void WriteLayoutLines(TextFile* log, const RunLayout& layout);
+
+// One line for each floppy whose main files lie in a folder, each followed by a check.
+void WriteFolderLines(TextFile* log, const std::vector<FloppyFolder>& folders);

@@ -1,0 +1,87 @@
+#include "best/options.h"
+
+#include <cstring>
+
+#include "best/run.h"
+#include "platform/platform.h"
+
+namespace {
+
+BestOptions Chosen;
+
+void TakeEffort(const char* value) {
+  uint64_t n = 0;
+  bool valid = *value != '\0';
+  for (const char* c = value; valid && *c != '\0'; ++c) {
+    valid = *c >= '0' && *c <= '9' && n <= MaxEffort;
+    n = n * 10 + static_cast<uint64_t>(*c - '0');
+  }
+  if (!valid || n < 1 || n > MaxEffort) {
+    RunError(CheckFailed, Site::BestEffortInvalid,
+             "effort '%s' is not a whole number from 1 to %u; give --effort N before the "
+             "parameters, N from 1 to %u",
+             value, MaxEffort, MaxEffort);
+  }
+  Chosen.Effort = static_cast<uint32_t>(n);
+}
+
+void TakeRootOnly(const char*) { Chosen.RootOnly = true; }
+void TakeLongNames(const char*) { Chosen.LongNames = true; }
+
+struct Option {
+  const char* Name;  // with its "--"
+  bool TakesValue;
+  void (*Take)(const char* value);  // value "" for a flag
+};
+
+const Option Options[] = {
+    {"--effort", true, TakeEffort},
+    {"--root-only", false, TakeRootOnly},
+    {"--long-names", false, TakeLongNames},
+};
+
+[[noreturn]] void UnknownOption(const char* word) {
+  RunError(CheckFailed, Site::BestOptionUnknown,
+           "'%s' is no option of floppack-best; give --effort N, --root-only or --long-names "
+           "before the parameters (see floppack-best --help), or '--' before a parameter that "
+           "begins with '--'",
+           word);
+}
+
+// Takes the option at argv[i] and the value after it where it needs one; returns the words taken.
+int TakeOne(int argc, char** argv, int i) {
+  const char* word = argv[i];
+  const char* equals = std::strchr(word, '=');
+  size_t length = equals != nullptr ? static_cast<size_t>(equals - word) : std::strlen(word);
+  for (const Option& option : Options) {
+    if (std::strlen(option.Name) != length || std::strncmp(word, option.Name, length) != 0) {
+      continue;
+    }
+    if (!option.TakesValue) {
+      if (equals != nullptr) UnknownOption(word);
+      option.Take("");
+      return 1;
+    }
+    if (equals != nullptr) {
+      option.Take(equals + 1);
+      return 1;
+    }
+    option.Take(i + 1 < argc ? argv[i + 1] : "");
+    return i + 1 < argc ? 2 : 1;
+  }
+  UnknownOption(word);
+}
+
+}  // namespace
+
+const BestOptions& ChosenOptions() { return Chosen; }
+
+int TakeBestOptions(int argc, char** argv) {
+  int i = 1;
+  while (i < argc && std::strncmp(argv[i], "--", 2) == 0) {
+    if (std::strcmp(argv[i], "--") == 0) return i;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) break;
+    i += TakeOne(argc, argv, i);
+  }
+  return i - 1;
+}

@@ -1,0 +1,20 @@
+// floppack-best's own options, which come before the parameters, GNU style: each a word that
+// begins with "--", a value after it or after "=" where the option takes one; "--" ends them, and
+// the first word that does not begin with "--" is the first parameter. --help and --version are
+// left to the shell every planner shares. A word of "--" that names no option, or an option
+// without a valid value, ends the run with run-time error 201 and a sentence saying so.
+#pragma once
+
+#include <cstdint>
+
+struct BestOptions {
+  uint32_t Effort = 1;     // --effort N: every budget N times over
+  bool RootOnly = false;   // --root-only: no folders, each floppy's files in its root
+  bool LongNames = false;  // --long-names: every file keeps its host name as a long name
+};
+
+// The options taken so far; the defaults before TakeBestOptions.
+const BestOptions& ChosenOptions();
+
+// A TakeOptions of driver/planner.h: reads argv[1] on and returns how many words it took.
+int TakeBestOptions(int argc, char** argv);
