@@ -114,16 +114,30 @@ void NoticeTreeLeftOut(const TreeScan& scan) {
                   ScanReport{true, 0, 0, 0});
     return;
   }
-  uint32_t hidden = scan.HiddenFiles + scan.HiddenFolders;
-  uint32_t others = scan.LinkedFolders + scan.UnsearchableFolders;
-  if (hidden + others == 0) return;
+  struct Counted {
+    uint32_t Count;
+    const char* One;
+    const char* More;
+  };
+  const Counted counted[] = {
+      {scan.HiddenFiles, "hidden file", "hidden files"},
+      {scan.HiddenFolders, "hidden folder", "hidden folders"},
+      {scan.LinkedFolders, "symbolic link to a folder", "symbolic links to folders"},
+      {scan.UnsearchableFolders, "folder whose name holds '\\'", "folders whose names hold '\\'"},
+  };
+  std::string listed;
+  uint32_t total = 0;
+  for (const Counted& c : counted) {
+    if (c.Count == 0) continue;
+    listed += (listed.empty() ? "" : ", ") + std::to_string(c.Count) + " " +
+              (c.Count == 1 ? c.One : c.More);
+    total += c.Count;
+  }
+  if (total == 0) return;
   Notice(
-      "the tree '%s' holds %u hidden file%s and %u hidden folder%s (names beginning with '.'), "
-      "%u symbolic link%s to folders and %u folder%s whose names hold '\\', which are left "
-      "out; rename an entry to plan it, or copy a linked folder into the tree",
-      Run.Settings.MainPath, scan.HiddenFiles, scan.HiddenFiles == 1 ? "" : "s", scan.HiddenFolders,
-      scan.HiddenFolders == 1 ? "" : "s", scan.LinkedFolders, scan.LinkedFolders == 1 ? "" : "s",
-      scan.UnsearchableFolders, scan.UnsearchableFolders == 1 ? "" : "s");
+      "the tree '%s' holds %s, which %s left out (hidden names begin with '.'); rename an entry "
+      "to plan it, or copy a linked folder into the tree",
+      Run.Settings.MainPath, listed.c_str(), total == 1 ? "is" : "are");
 }
 
 // The files left out as larger than a floppy, on one line.
