@@ -36,12 +36,18 @@ const char BestUsageHead[] =
     "  --long-names  every file keeps its own name as a long (VFAT) name beside its DOS\n"
     "                name, its long-name entries counted (a name FAT cannot tell from\n"
     "                another one of its directory keeps the DOS name alone)\n"
+    "  --recursive   every matching file of the tree below MainPath, each floppy making\n"
+    "                the folders its files need (their clusters and entries counted);\n"
+    "                fewest floppies first, then as few folders split as it finds\n"
+    "  --skip-large  files larger than a floppy are left out of the plan and listed (in\n"
+    "                the Log and on standard error) instead of ending the run\n"
     "  --            ends the options\n"
     "\n";
 
 const char BestUsageExample[] =
     "Example:\n"
-    "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n";
+    "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n"
+    "  floppack-best --recursive --skip-large ~/games '*.*' A > games.log\n";
 
 // text + number + tail, a whole line, then its check.
 void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char* tail, Site site) {
