@@ -215,10 +215,11 @@ int32_t ScanMainTree() {
   Run.Names = NewNameTable(static_cast<uint16_t>(count));
   Run.Sizes = NewArray(WordKind, static_cast<uint16_t>(count));
   Run.MainNames.clear();
-  for (uint16_t f = 1; f <= count; ++f) {
+  for (size_t f = 1; f <= count; ++f) {
     const TreeFile& file = tree.Files[Run.TreeFileOf[f]];
     Words(Run.Sizes)[f] = static_cast<uint16_t>(ClustersOfBytes(file.Size, s.ClusterSize));
-    std::memcpy(NameSlot(Run.Names, f), file.DosName.data(), file.DosName.size());
+    std::memcpy(NameSlot(Run.Names, static_cast<uint16_t>(f)), file.DosName.data(),
+                file.DosName.size());
     Run.MainNames.push_back(ScannedName{file.HostName, file.DosName, file.HostPath});
   }
   NoticeSkippedLarge(Run.LeftOut);
