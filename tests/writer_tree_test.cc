@@ -5,10 +5,12 @@
 // our reader, fsck.fat and mtools: every file once, on its floppy, under its host path by the long
 // names, with its bytes, and every folder's clusters as they see them. Then what a tree's Log is
 // refused for: paths DOS cannot reach, a directory that differs, a floppy that cannot hold its
-// files and folders; and the files a Log of one directory leaves out for their size.
+// files and folders; and the files a Log of one directory leaves out for their size. Initial files
+// of a recursive run stay in floppy 1's root.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -323,6 +325,60 @@ TEST(WriterTree, FloppackBestPlansTheGeneratedTree) {
     EXPECT_LE(splits.size(), 2u) << "the others kept whole where they can be";
     ExpectTreeWritten(dir, fixture, scan, floppies);
   }
+}
+
+// Every file under `folder` of a read tree, by its whole DOS path.
+void FilesUnder(const std::vector<FatNode>& entries, const std::string& folder,
+                std::map<std::string, int>* files) {
+  for (const FatNode& node : entries) {
+    std::string path = folder + "\\" + node.ShortName;
+    if (IsFolder(node)) {
+      FilesUnder(node.Entries, path, files);
+    } else {
+      ++(*files)[path];
+    }
+  }
+}
+
+// The initial files of a recursive run go into floppy 1's root, beside the tree's top; the rest
+// of floppy 1 and the later floppies hold the tree, each file once.
+TEST(WriterTree, InitialFilesStayInTheRootOfFloppyOne) {
+  TempDir dir;
+  MakeFixture(dir, {{"T/a.txt", 3000, ""},
+                    {"T/d.dat", 900000, ""},
+                    {"T/Sub Folder/b.dat", 600000, ""},
+                    {"T/Sub Folder/Deeper/c.dat", 600000, ""},
+                    {"I/boot.sys", 5000, ""},
+                    {"I/cfg.sys", 100, ""}});
+  RunOptions options;
+  options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
+  options.Cwd = dir.Path();
+  RunResult planned =
+      RunProgram(FloppackBestBinary(), {"--recursive", "T", "*.*", "A", "I", "*.*"}, options);
+  ASSERT_EQ(planned.Status, 0) << planned.Err;
+  std::vector<std::string> lines = LogLines(planned.Out);
+  ASSERT_GT(lines.size(), 12u);
+  EXPECT_EQ(lines[9], "InitClusters    =\t2836") << "boot.sys's 10 clusters and cfg.sys's 1";
+  EXPECT_EQ(lines[11], "4108 clusters in 4 files: 2 floppies is optimal.");
+  WriteFile(dir / "run.log", planned.Out);
+  RunResult written = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+  ASSERT_EQ(written.Status, 0) << written.Err;
+
+  std::map<std::string, int> everywhere;
+  for (int k = 1; k <= 2; ++k) {
+    std::string image = dir / Printed("out/floppy-%02d.img", k);
+    SCOPED_TRACE(image);
+    ImageReading reading = ExpectReadersAgree(image);
+    std::map<std::string, int> files;
+    FilesUnder(reading.Volume.Root, "", &files);
+    EXPECT_EQ(files.count("\\BOOT.SYS") + files.count("\\CFG.SYS"), k == 1 ? 2u : 0u);
+    for (const auto& [path, times] : files) everywhere[path] += times;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/floppy-03.img"));
+  std::map<std::string, int> all = {{"\\BOOT.SYS", 1},        {"\\CFG.SYS", 1},
+                                    {"\\A.TXT", 1},           {"\\D.DAT", 1},
+                                    {"\\SUBFOL~1\\B.DAT", 1}, {"\\SUBFOL~1\\DEEPER\\C.DAT", 1}};
+  EXPECT_EQ(everywhere, all);
 }
 
 // A Log of floppack-best --recursive that plans `files` onto one 1.44M floppy below "S".
