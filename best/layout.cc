@@ -5,11 +5,12 @@
 #include "driver/log_format.h"
 #include "driver/run_state.h"
 #include "fat/long_names.h"
+#include "inventory/tree_scan.h"
 
 namespace {
 
-// A main file under the DOS name of an initial file would meet it in floppy 1's root.
-void KeepApartFromInitialFiles() {
+// A main file or folder under the DOS name of an initial file would meet it in floppy 1's root.
+void KeepApartFromInitialFiles(const std::vector<ScannedName>& rootNames) {
   std::unordered_map<std::string, const ScannedName*> initial;
   auto stored = [](const std::string& dos) {
     std::string name = dos;
@@ -17,7 +18,7 @@ void KeepApartFromInitialFiles() {
     return name;
   };
   for (const ScannedName& name : Run.InitialNames) initial.emplace(stored(name.Dos), &name);
-  for (const ScannedName& name : Run.MainNames) {
+  for (const ScannedName& name : rootNames) {
     auto same = initial.find(stored(name.Dos));
     if (same == initial.end()) continue;
     RunError(CheckFailed, Site::BestNameClash,
@@ -54,6 +55,19 @@ void CheckFileEntries(const RunLayout& layout, const CountedArray* sizes) {
   }
 }
 
+// Every file fits an empty later floppy with the folders its path needs.
+void CheckTreeFiles(const TreeModel& model) {
+  TreeLoad empty = EmptyLoad(model);
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) {
+    if (HoldsFile(model, model.Later, empty, f)) continue;
+    const TreeFile& file = Run.Tree.Files[Run.TreeFileOf[f]];
+    RunError(CheckFailed, Site::BestTreeFileRoom,
+             "file '%s' of %u clusters fits no floppy of this drive together with the folders "
+             "of its path '%s'; move it nearer to the top of the tree, or leave it out",
+             file.HostPath.c_str(), model.Clusters[f], file.DosPath.c_str());
+  }
+}
+
 void WriteTextLine(TextFile* log, const char* label, const char* text, Site site) {
   WriteText(log, label);
   WriteText(log, text);
@@ -66,7 +80,7 @@ void WriteTextLine(TextFile* log, const char* label, const char* text, Site site
 RunLayout LayoutOfRun(const BestOptions& options) {
   const RunSettings& s = Run.Settings;
   RunLayout layout{MediumOfRun(s), !options.RootOnly, options.LongNames, 0, {0}, {}, {}};
-  KeepApartFromInitialFiles();
+  KeepApartFromInitialFiles(Run.MainNames);
   std::vector<NamedFile> named;
   for (const ScannedName& n : Run.InitialNames) named.push_back({n.Host, n.Dos});
   for (const ScannedName& n : Run.MainNames) named.push_back({n.Host, n.Dos});
@@ -86,6 +100,65 @@ RunLayout LayoutOfRun(const BestOptions& options) {
   layout.Later = RoomOf(layout.Disk, 0, 0, layout.Folders);
   CheckFileEntries(layout, Run.Sizes);
   return layout;
+}
+
+TreeModel TreeModelOfRun(const BestOptions& options, RunLayout* layout) {
+  const RunSettings& s = Run.Settings;
+  const TreeScan& tree = Run.Tree;
+  *layout = RunLayout{MediumOfRun(s), true, options.LongNames, 0, {0}, {}, {}};
+  TreeModel model;
+  model.ClusterBytes = layout->Disk.ClusterBytes;
+  size_t files = Run.TreeFileOf.size() - 1;
+  model.Parent.assign(tree.Folders.size(), 0);
+  model.FolderEntries.assign(tree.Folders.size(), 0);
+  model.FolderOf.assign(files + 1, 0);
+  model.Clusters.assign(Words(Run.Sizes), Words(Run.Sizes) + files + 1);
+  model.Entries.assign(files + 1, 0);
+  for (size_t i = 1; i < tree.Folders.size(); ++i) model.Parent[i] = tree.Folders[i].Parent;
+  // The entries' names, the initial files first, then the files, then the folders.
+  std::vector<TreeEntry> entries;
+  for (const ScannedName& n : Run.InitialNames) entries.push_back({0, n.Host, n.Dos, true});
+  std::vector<bool> needed(tree.Folders.size(), false);
+  std::vector<ScannedName> rootNames;
+  for (size_t f = 1; f <= files; ++f) {
+    const TreeFile& file = tree.Files[Run.TreeFileOf[f]];
+    model.FolderOf[f] = file.Folder;
+    entries.push_back({file.Folder, file.HostName, file.DosName, false});
+    if (file.Folder == 0) rootNames.push_back({file.HostName, file.DosName, file.HostPath});
+    for (uint32_t x = file.Folder; x != 0 && !needed[x]; x = tree.Folders[x].Parent) {
+      needed[x] = true;
+    }
+  }
+  for (size_t i = 1; i < tree.Folders.size(); ++i) {
+    const TreeFolder& folder = tree.Folders[i];
+    entries.push_back({folder.Parent, folder.HostName, folder.DosName, false});
+    if (folder.Parent == 0 && needed[i]) {
+      rootNames.push_back({folder.HostName, folder.DosName, folder.HostPath});
+    }
+  }
+  KeepApartFromInitialFiles(rootNames);
+  std::vector<bool> kept(entries.size(), false);
+  if (options.LongNames) kept = TreeKeptLongNames(entries);
+  size_t initial = Run.InitialNames.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint32_t n = FileEntries(entries[i].Host.data(), entries[i].Host.size(), kept[i]);
+    if (i < initial) {
+      layout->InitialEntries += n;
+    } else if (i < initial + files) {
+      model.Entries[i - initial + 1] = n;
+      layout->Entries.push_back(static_cast<uint16_t>(n));
+    } else {
+      model.FolderEntries[i - initial - files + 1] = n;
+    }
+  }
+  CheckInitialEntries(*layout);
+  layout->First = RoomOf(layout->Disk, static_cast<uint32_t>(s.ClustersPerDisk - s.InitClusters),
+                         layout->InitialEntries, true);
+  layout->Later = RoomOf(layout->Disk, 0, 0, true);
+  model.First = layout->First;
+  model.Later = layout->Later;
+  CheckTreeFiles(model);
+  return model;
 }
 
 RunInstance InstanceOfLayout(const RunLayout& layout, const CountedArray* sizes) {
@@ -117,9 +190,8 @@ std::vector<FloppyFolder> FoldersOfPlan(const RunLayout& layout, const BinPlan& 
   return folders;
 }
 
-void WriteLayoutLines(TextFile* log, const RunLayout& layout) {
-  WriteTextLine(log, LayoutLabel, layout.Folders ? LayoutFolders : LayoutRootOnly,
-                Site::BestLayoutLine);
+void WriteLayoutLines(TextFile* log, const RunLayout& layout, const char* stated) {
+  WriteTextLine(log, LayoutLabel, stated, Site::BestLayoutLine);
   WriteTextLine(log, NamesLabel, layout.LongNames ? NamesLong : NamesShort, Site::BestLayoutLine);
   WriteText(log, RootLabel);
   if (layout.Disk.RootEntries == NoRootLimit) {

@@ -13,6 +13,7 @@
 #include "arrays/counted_array.h"
 #include "best/instance.h"
 #include "best/options.h"
+#include "best/tree.h"
 #include "fat/dos_names.h"
 #include "fat/medium.h"
 #include "inventory/inventory.h"
@@ -34,6 +35,13 @@ struct RunLayout {
 // hold both), or when a file's entries are more than a floppy can hold.
 RunLayout LayoutOfRun(const BestOptions& options);
 
+// The layout of a recursive run (Run.Tree) and the tree as its planner counts it: each file's and
+// folder's entries by the long-name rule, directory by directory (the initial files first in the
+// top's), the rooms of floppy 1 and of every later floppy. Ends the run with run-time error 201 as
+// LayoutOfRun does (a top-level file or folder for the initial files' names), and when a file
+// fits no floppy together with the folders of its path.
+TreeModel TreeModelOfRun(const BestOptions& options, RunLayout* layout);
+
 // The run's instance under the layout: its files of `sizes` clusters and the layout's entries.
 RunInstance InstanceOfLayout(const RunLayout& layout, const CountedArray* sizes);
 
@@ -50,8 +58,9 @@ std::vector<FloppyFolder> FoldersOfPlan(const RunLayout& layout, const BinPlan& 
                                         const CountedArray* sizes,
                                         const std::vector<ScannedName>& initial);
 
-// The three lines on the layout, names and root directory, each followed by a check of the Log.
-void WriteLayoutLines(TextFile* log, const RunLayout& layout);
+// The three lines on the layout (`stated`: LayoutFolders, LayoutRootOnly or LayoutTree), names and
+// root directory, each followed by a check of the Log.
+void WriteLayoutLines(TextFile* log, const RunLayout& layout, const char* stated);
 
 // One line for each floppy whose main files lie in a folder, each followed by a check.
 void WriteFolderLines(TextFile* log, const std::vector<FloppyFolder>& folders);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "best/run.h"
+#include "driver/run_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,6 +28,8 @@ void TakeEffort(const char* value) {
 
 void TakeRootOnly(const char*) { Chosen.RootOnly = true; }
 void TakeLongNames(const char*) { Chosen.LongNames = true; }
+void TakeRecursive(const char*) { Chosen.Recursive = true; }
+void TakeSkipLarge(const char*) { Chosen.SkipLarge = true; }
 
 struct Option {
   const char* Name;  // with its "--"
@@ -35,15 +38,16 @@ struct Option {
 };
 
 const Option Options[] = {
-    {"--effort", true, TakeEffort},
-    {"--root-only", false, TakeRootOnly},
-    {"--long-names", false, TakeLongNames},
+    {"--effort", true, TakeEffort},         {"--root-only", false, TakeRootOnly},
+    {"--long-names", false, TakeLongNames}, {"--recursive", false, TakeRecursive},
+    {"--skip-large", false, TakeSkipLarge},
 };
 
 [[noreturn]] void UnknownOption(const char* word) {
   RunError(CheckFailed, Site::BestOptionUnknown,
-           "'%s' is no option of floppack-best; give --effort N, --root-only or --long-names "
-           "before the parameters (see floppack-best --help), or '--' before a parameter that "
+           "'%s' is no option of floppack-best; give --effort N, --root-only, --long-names, "
+           "--recursive or --skip-large before the parameters (see floppack-best --help), or '--' "
+           "before a parameter that "
            "begins with '--'",
            word);
 }
@@ -78,10 +82,21 @@ const BestOptions& ChosenOptions() { return Chosen; }
 
 int TakeBestOptions(int argc, char** argv) {
   int i = 1;
+  bool ended = false;  // by "--", which is taken too
   while (i < argc && std::strncmp(argv[i], "--", 2) == 0) {
-    if (std::strcmp(argv[i], "--") == 0) return i;
+    if (std::strcmp(argv[i], "--") == 0) {
+      ended = true;
+      break;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) break;
     i += TakeOne(argc, argv, i);
   }
-  return i - 1;
+  if (Chosen.Recursive && Chosen.RootOnly) {
+    RunError(CheckFailed, Site::BestRecursiveRootOnly,
+             "--recursive makes the tree's folders on every floppy and --root-only makes none; "
+             "give one of them");
+  }
+  Run.Recursive = Chosen.Recursive;
+  Run.SkipLarge = Chosen.SkipLarge;
+  return ended ? i : i - 1;
 }

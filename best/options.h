@@ -11,10 +11,13 @@ struct BestOptions {
   uint32_t Effort = 1;     // --effort N: every budget N times over
   bool RootOnly = false;   // --root-only: no folders, each floppy's files in its root
   bool LongNames = false;  // --long-names: every file keeps its host name as a long name
+  bool Recursive = false;  // --recursive: the files of the tree below MainPath, in its folders
+  bool SkipLarge = false;  // --skip-large: files larger than a floppy left out and listed
 };
 
 // The options taken so far; the defaults before TakeBestOptions.
 const BestOptions& ChosenOptions();
 
-// A TakeOptions of driver/planner.h: reads argv[1] on and returns how many words it took.
+// A TakeOptions of driver/planner.h: reads argv[1] on and returns how many words it took; tells
+// the start-up to scan a tree or to leave out large files where the options say so.
 int TakeBestOptions(int argc, char** argv);

@@ -6,6 +6,7 @@
 
 #include "best/bounds.h"
 #include "best/options.h"
+#include "best/tree.h"
 #include "driver/log_format.h"
 #include "driver/planner.h"
 #include "driver/report.h"
@@ -35,12 +36,18 @@ const char BestUsageHead[] =
     "  --long-names  every file keeps its own name as a long (VFAT) name beside its DOS\n"
     "                name, its long-name entries counted (a name FAT cannot tell from\n"
     "                another one of its directory keeps the DOS name alone)\n"
+    "  --recursive   every matching file of the tree below MainPath, each floppy making\n"
+    "                the folders its files need (their clusters and entries counted);\n"
+    "                fewest floppies first, then as few folders split as it finds\n"
+    "  --skip-large  files larger than a floppy are left out of the plan and listed (in\n"
+    "                the Log and on standard error) instead of ending the run\n"
     "  --            ends the options\n"
     "\n";
 
 const char BestUsageExample[] =
     "Example:\n"
-    "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n";
+    "  FLOPPACK_DRIVE_A=720K floppack-best ~/dist '*.*' A ~/boot '*.SYS'\n"
+    "  floppack-best --recursive --skip-large ~/games '*.*' A > games.log\n";
 
 // text + number + tail, a whole line, then its check.
 void WriteCountLine(TextFile* log, const char* text, uint64_t number, const char* tail, Site site) {
@@ -82,6 +89,74 @@ void WriteBranchLines(TextFile* log, const BranchOutcome& branching) {
                   Site::BestBranchLine);
   WriteUnprovedEnd(log, branching.End, branching.Limit, branching.Steps, BranchLimitLabel,
                    BranchCutLabel, Site::BestBranchEndLine);
+}
+
+// The files left out as larger than a floppy, right after the layout lines.
+void WriteLeftOutLines(TextFile* log) {
+  for (const LeftOutName& file : Run.LeftOut) {
+    WriteText(log, LeftOutLabel);
+    WriteText(log, file.Name.c_str());
+    WriteCountLine(log, LeftOutClusters, file.Clusters, LeftOutEnd, Site::BestLeftOutLine);
+  }
+}
+
+// A recursive run's lines between the layout lines and the report: its bounds and candidates,
+// the result, the split folders, an empty line.
+void WriteTreeLines(TextFile* log, const TreeResult& result, bool rootKnown) {
+  const TreeBounds& b = result.Bounds;
+  WriteCountLine(log, ClusterBoundLabel, b.Clusters, FloppiesEnd, Site::BestClusterBoundLine);
+  WriteCountLine(log, LargeItemBoundLabel, b.LargeItems, FloppiesEnd, Site::BestLargeItemBoundLine);
+  if (rootKnown) {
+    WriteCountLine(log, TreeRootBoundLabel, b.RootEntries, FloppiesEnd, Site::BestTreeBoundLine);
+  }
+  WriteCountLine(log, FirstFitLabel, result.FirstFit, FloppiesEnd, Site::BestFirstFitLine);
+  WriteCountLine(log, TreeOrderLabel, result.TreeOrder, FloppiesEnd, Site::BestTreeBoundLine);
+  WriteCountLine(log, WholeFoldersLabel, result.WholeFolders, FloppiesEnd, Site::BestTreeBoundLine);
+  bool proved = result.Floppies == result.Bound;
+  WriteCountLine(log, proved ? ProvedLabel : NotProvedLabel, result.Bound, FloppiesEnd,
+                 Site::BestResultLine);
+  for (const SplitFolder& split : result.Splits) {
+    WriteText(log, SplitStart);
+    WriteText(log, Run.Tree.Folders[split.Folder].DosPath.c_str());
+    WriteText(log, SplitOver);
+    for (size_t i = 0; i < split.Floppies.size(); ++i) {
+      if (i > 0) WriteText(log, SplitJoin);
+      WriteNumber(log, split.Floppies[i]);
+    }
+    WriteText(log, SplitEnd);
+    EndLine(log);
+    CheckText(log, Site::BestSplitLine);
+  }
+  EndLine(log);
+  CheckText(log, Site::BestEmptyLine);
+}
+
+// The report of the best plan: floppy by floppy, its files in their order.
+void ReportBest(const BinPlan& best, const std::vector<std::string>* paths) {
+  Run.BestOrdering = NewPlanOrdering(best);
+  CountedArray* bounds = NewPlanBounds(best, Run.BestOrdering);
+  ReportFloppies(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, bounds, BestTitle,
+                 paths);
+  FreeArray(bounds);
+}
+
+// A recursive run after the start-up: the tree laid out and planned, its Log lines and report.
+[[noreturn]] void PlanTreeRun() {
+  RunSettings& s = Run.Settings;
+  RunLayout layout;
+  TreeModel model = TreeModelOfRun(ChosenOptions(), &layout);
+  SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
+  TreeResult result = PlanTree(model);
+  WriteLayoutLines(&Run.Log, layout, LayoutTree);
+  WriteLeftOutLines(&Run.Log);
+  WriteTreeLines(&Run.Log, result, layout.Disk.RootEntries != NoRootLimit);
+  Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);
+  std::vector<std::string> paths(1);
+  for (size_t f = 1; f < Run.TreeFileOf.size(); ++f) {
+    paths.push_back(Run.Tree.Files[Run.TreeFileOf[f]].DosPath);
+  }
+  ReportBest(result.Best, &paths);
+  CloseDown();
 }
 
 }  // namespace
@@ -188,17 +263,16 @@ void WriteBestLines(TextFile* log, const BestResult& result,
 void BestMain(int argc, char** argv) {
   Run.KeepNames = true;
   StartPlanner(argc, argv, "floppack-best", BestUsageHead, BestUsageExample, TakeBestOptions);
+  if (Run.Recursive) PlanTreeRun();
   RunSettings& s = Run.Settings;
   RunLayout layout = LayoutOfRun(ChosenOptions());
   SetProblem(&Run.Problem, s.InitClusters, s.ClustersPerDisk, s.OptimalFloppies);
   BestResult result = PlanBest(Run.Problem, Run.Sizes, InstanceOfLayout(layout, Run.Sizes),
                                EffortBudget(ChosenOptions().Effort));
-  WriteLayoutLines(&Run.Log, layout);
+  WriteLayoutLines(&Run.Log, layout, layout.Folders ? LayoutFolders : LayoutRootOnly);
+  WriteLeftOutLines(&Run.Log);
   WriteBestLines(&Run.Log, result, FoldersOfPlan(layout, result.Best, Run.Sizes, Run.InitialNames));
-  Run.BestOrdering = NewPlanOrdering(result.Best);
   Run.Problem.OptimalFloppies = static_cast<uint16_t>(result.Bound);
-  CountedArray* bounds = NewPlanBounds(result.Best, Run.BestOrdering);
-  ReportFloppies(&Run.Log, Run.Problem, Run.Names, Run.Sizes, Run.BestOrdering, bounds, BestTitle);
-  FreeArray(bounds);
+  ReportBest(result.Best, nullptr);
   CloseDown();
 }

@@ -126,6 +126,13 @@ inline constexpr char FolderEnd[] = " clusters.";
 inline constexpr char PathSeparator = '\\';
 inline constexpr char LayoutTree[] =
     "the folders of the tree below MainPath, made on each floppy that holds their files.";
+// A recursive run's lines between the layout lines and the result, each a label, a count of
+// floppies and FloppiesEnd: ClusterBoundLabel counts the folders' clusters too, then
+// LargeItemBoundLabel, TreeRootBoundLabel where the root's entries are known, FirstFitLabel,
+// TreeOrderLabel and WholeFoldersLabel.
+inline constexpr char TreeRootBoundLabel[] = "Lower bound by root entries: ";
+inline constexpr char TreeOrderLabel[] = "Next fit in the tree's order needs ";
+inline constexpr char WholeFoldersLabel[] = "First fit of whole folders needs ";
 // With --skip-large, one line for each file larger than a floppy, right after the root-directory
 // line: LeftOutLabel path LeftOutClusters clusters LeftOutEnd; the summary line counts none of
 // them.

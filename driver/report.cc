@@ -15,8 +15,8 @@ namespace {
 
 // Floppy k's block: its line, the lines of files[first .. last] and the sum, then an empty line.
 void ReportFloppy(TextFile* log, const PackingProblem& p, const NameTable* names,
-                  const CountedArray* sizes, const uint16_t* files, uint32_t k, uint32_t first,
-                  uint32_t last) {
+                  const std::vector<std::string>* paths, const CountedArray* sizes,
+                  const uint16_t* files, uint32_t k, uint32_t first, uint32_t last) {
   const uint16_t* size = Words(sizes);
   WriteText(log, FloppyStart);
   WriteNumber(log, k);
@@ -30,7 +30,15 @@ void ReportFloppy(TextFile* log, const PackingProblem& p, const NameTable* names
     uint16_t f = files[j];
     sum += size[f];
     WriteText(log, FileIndent);
-    WriteChars(log, NameSlot(names, f), NameSlotSize);
+    if (paths == nullptr) {
+      WriteChars(log, NameSlot(names, f), NameSlotSize);
+    } else {
+      const std::string& path = (*paths)[f];
+      WriteText(log, path.c_str());
+      if (path.size() < NameFieldWidth) {
+        WriteChars(log, "            ", static_cast<uint16_t>(NameFieldWidth - path.size()));
+      }
+    }
     WriteText(log, FileClusters);
     WriteNumber(log, size[f]);
     EndLine(log);
@@ -71,12 +79,13 @@ void ReportHead(TextFile* log, uint16_t floppies, int32_t score, const char* tit
 
 // Every floppy's block, then the closing line.
 void ReportBody(TextFile* log, const PackingProblem& p, const NameTable* names,
-                const CountedArray* sizes, const Ordering* ord, const CountedArray* bounds,
-                uint16_t floppies, const char* title) {
+                const std::vector<std::string>* paths, const CountedArray* sizes,
+                const Ordering* ord, const CountedArray* bounds, uint16_t floppies,
+                const char* title) {
   const uint16_t* bound = Words(bounds);
   uint16_t previous = 0;
   for (uint32_t k = 1; k <= ArrayCount(bounds); ++k) {
-    ReportFloppy(log, p, names, sizes, Words(ord), k, previous + 1u, bound[k]);
+    ReportFloppy(log, p, names, paths, sizes, Words(ord), k, previous + 1u, bound[k]);
     previous = bound[k];
   }
   WriteText(log, ClosingStart);
@@ -96,14 +105,14 @@ void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* nam
   uint16_t floppies = CountFloppies(p, sizes, ord);
   ReportHead(log, floppies, ScoreOrdering(p, sizes, ord), title);
   CountedArray* bounds = FloppyBounds(p, sizes, ord);
-  ReportBody(log, p, names, sizes, ord, bounds, floppies, title);
+  ReportBody(log, p, names, nullptr, sizes, ord, bounds, floppies, title);
   FreeArray(bounds);
 }
 
 void ReportFloppies(TextFile* log, const PackingProblem& p, const NameTable* names,
                     const CountedArray* sizes, const Ordering* ord, const CountedArray* bounds,
-                    const char* title) {
+                    const char* title, const std::vector<std::string>* paths) {
   uint16_t floppies = ArrayCount(bounds);
   ReportHead(log, floppies, ScoreOfFloppies(p, sizes, ord, bounds), title);
-  ReportBody(log, p, names, sizes, ord, bounds, floppies, title);
+  ReportBody(log, p, names, paths, sizes, ord, bounds, floppies, title);
 }

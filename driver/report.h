@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "arrays/counted_array.h"
 #include "inventory/inventory.h"
@@ -25,6 +27,8 @@ void ReportOrdering(TextFile* log, const PackingProblem& p, const NameTable* nam
 
 // The same report of floppies laid out one after the other in `ord`, floppy k ending at position
 // bounds[k] (as FloppyBounds gives them), each within its room; the score is ScoreOfFloppies.
+// With `paths` (element f for file f) each file is named by its path in the name field, whole
+// where it is longer, instead of by its slot of `names`.
 void ReportFloppies(TextFile* log, const PackingProblem& p, const NameTable* names,
                     const CountedArray* sizes, const Ordering* ord, const CountedArray* bounds,
-                    const char* title);
+                    const char* title, const std::vector<std::string>* paths = nullptr);

@@ -10,6 +10,7 @@
 #include "driver/log_format.h"
 #include "fat/medium.h"
 #include "inventory/inventory.h"
+#include "inventory/tree_scan.h"
 #include "optimizer/packing.h"
 #include "platform/platform.h"
 
@@ -46,6 +47,14 @@ struct RunState {
   bool KeepNames;
   std::vector<ScannedName> InitialNames;
   std::vector<ScannedName> MainNames;
+  // Set by a planner before the start-up: MainPath is scanned as a tree (Tree, each planned file
+  // f as Tree.Files[TreeFileOf[f]], element 0 unused), and files larger than a floppy are left
+  // out (LeftOut, in the scan's order) instead of ending the run.
+  bool Recursive;
+  bool SkipLarge;
+  TreeScan Tree;
+  std::vector<uint32_t> TreeFileOf;
+  std::vector<LeftOutName> LeftOut;
 };
 
 // The one run of the program.

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "driver/log_format.h"
 #include "driver/run_state.h"
 #include "fat/dos_names.h"
 #include "inventory/inventory.h"
+#include "inventory/tree_scan.h"
 #include "optimizer/random.h"
 
 namespace {
@@ -102,6 +105,125 @@ void NoticeLeftOut(const char* setting, const char* path, const char* mask, cons
                         : "rename a hidden file (a name beginning with '.') to plan it";
   Notice("%s '%s' holds %s matching '%s', which %s left out; %s", setting, path, counted, mask,
          directories + hidden == 1 ? "is" : "are", fix);
+}
+
+// What the tree scan left out besides the files it plans: hidden entries and linked folders.
+void NoticeTreeLeftOut(const TreeScan& scan) {
+  if (scan.NoDirectory) {
+    NoticeLeftOut("MainPath", Run.Settings.MainPath, Run.Settings.MainMask,
+                  ScanReport{true, 0, 0, 0});
+    return;
+  }
+  struct Counted {
+    uint32_t Count;
+    const char* One;
+    const char* More;
+  };
+  const Counted counted[] = {
+      {scan.HiddenFiles, "hidden file", "hidden files"},
+      {scan.HiddenFolders, "hidden folder", "hidden folders"},
+      {scan.LinkedFolders, "symbolic link to a folder", "symbolic links to folders"},
+      {scan.UnsearchableFolders, "folder whose name holds '\\'", "folders whose names hold '\\'"},
+  };
+  std::string listed;
+  uint32_t total = 0;
+  for (const Counted& c : counted) {
+    if (c.Count == 0) continue;
+    listed += (listed.empty() ? "" : ", ") + std::to_string(c.Count) + " " +
+              (c.Count == 1 ? c.One : c.More);
+    total += c.Count;
+  }
+  if (total == 0) return;
+  Notice(
+      "the tree '%s' holds %s, which %s left out (hidden names begin with '.'); rename an entry "
+      "to plan it, or copy a linked folder into the tree",
+      Run.Settings.MainPath, listed.c_str(), total == 1 ? "is" : "are");
+}
+
+// The files left out as larger than a floppy, on one line.
+void NoticeSkippedLarge(const std::vector<LeftOutName>& leftOut) {
+  if (leftOut.empty()) return;
+  std::string listed;
+  for (size_t i = 0; i < leftOut.size() && i < NamedLargeFiles; ++i) {
+    char clusters[32];
+    std::snprintf(clusters, sizeof clusters, "' (%llu)",
+                  static_cast<unsigned long long>(leftOut[i].Clusters));
+    listed.append(i == 0 ? "'" : ", '").append(leftOut[i].HostPath).append(clusters);
+  }
+  char rest[48] = "";
+  if (leftOut.size() > NamedLargeFiles) {
+    std::snprintf(rest, sizeof rest, " and %zu more", leftOut.size() - NamedLargeFiles);
+  }
+  Notice(
+      "%zu file%s larger than a floppy %s left out of the plan (--skip-large), clusters in "
+      "brackets: %s%s; the Log lists %s, copy %s some other way",
+      leftOut.size(), leftOut.size() == 1 ? "" : "s", leftOut.size() == 1 ? "is" : "are",
+      listed.c_str(), rest, leftOut.size() == 1 ? "it" : "them",
+      leftOut.size() == 1 ? "it" : "them");
+}
+
+// The recursive main scan: the tree's files into the run's tables, those DOS cannot reach and
+// those larger than a floppy refused (or, with SkipLarge, the large ones left out).
+int32_t ScanMainTree() {
+  RunSettings& s = Run.Settings;
+  TreeScan& tree = Run.Tree;
+  ScanTree(s.MainPath, s.MainMask, &tree);
+  NoticeTreeLeftOut(tree);
+  if (s.ClusterSize == 0 && !tree.Files.empty()) {
+    RunError(DivisionByZero, Site::ClusterSizeZero,
+             "the floppy's cluster size is 0 bytes, so '%s' cannot be measured in clusters; "
+             "choose a drive geometry with smaller clusters",
+             tree.Files[0].HostPath.c_str());
+  }
+  std::vector<bool> large(tree.Files.size(), false);
+  for (size_t i = 0; i < tree.Files.size(); ++i) {
+    large[i] = ClustersOfBytes(tree.Files[i].Size, s.ClusterSize) > s.ClustersPerDisk;
+  }
+  if (Run.SkipLarge) {
+    // A file written nowhere need not be reached.
+    std::vector<uint32_t> reached;
+    for (uint32_t i : tree.Unreachable) {
+      if (!large[i]) reached.push_back(i);
+    }
+    tree.Unreachable = reached;
+  }
+  EndOnUnreachableFiles(tree);
+  LargeFiles tooLarge;
+  Run.LeftOut.clear();
+  Run.TreeFileOf.assign(1, 0);
+  int64_t total = 0;
+  for (size_t i = 0; i < tree.Files.size(); ++i) {
+    const TreeFile& file = tree.Files[i];
+    uint64_t clusters = ClustersOfBytes(file.Size, s.ClusterSize);
+    if (large[i] && Run.SkipLarge) {
+      Run.LeftOut.push_back(LeftOutName{file.DosPath, file.HostPath, clusters});
+    } else if (large[i]) {
+      NoteLargeFile(&tooLarge, file.HostPath, file.HostPath, clusters);
+    } else {
+      Run.TreeFileOf.push_back(static_cast<uint32_t>(i));
+      total += static_cast<int64_t>(clusters);
+    }
+  }
+  if (tooLarge.Count > 0) FilesTooLarge(tooLarge, s.MainPath, s.ClusterSize, s.ClustersPerDisk);
+  size_t count = Run.TreeFileOf.size() - 1;
+  if (count > MaxArrayCount(WordKind)) {
+    RunError(CheckFailed, Site::TooManyFiles,
+             "the tree '%s' holds %zu matching files, more than the %u one run can take; narrow "
+             "the mask, or plan a part of the tree",
+             s.MainPath, count, static_cast<unsigned>(MaxArrayCount(WordKind)));
+  }
+  Run.Names = NewNameTable(static_cast<uint16_t>(count));
+  Run.Sizes = NewArray(WordKind, static_cast<uint16_t>(count));
+  Run.MainNames.clear();
+  for (size_t f = 1; f <= count; ++f) {
+    const TreeFile& file = tree.Files[Run.TreeFileOf[f]];
+    Words(Run.Sizes)[f] = static_cast<uint16_t>(ClustersOfBytes(file.Size, s.ClusterSize));
+    std::memcpy(NameSlot(Run.Names, static_cast<uint16_t>(f)), file.DosName.data(),
+                file.DosName.size());
+    Run.MainNames.push_back(ScannedName{file.HostName, file.DosName, file.HostPath});
+  }
+  NoticeSkippedLarge(Run.LeftOut);
+  return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
 }
 
 }  // namespace
@@ -217,11 +339,17 @@ void StartUp() {
   WriteNumberLine(log, InitClustersLabel, s.InitClusters);
   EndLine(log);
 
-  ScanReport met;
-  s.TotalClusters =
-      ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles, s.ClusterSize,
-                s.ClustersPerDisk, &met, Run.KeepNames ? &Run.MainNames : nullptr);
-  NoticeLeftOut("MainPath", s.MainPath, s.MainMask, met);
+  if (Run.Recursive) {
+    s.TotalClusters = ScanMainTree();
+  } else {
+    ScanReport met;
+    s.TotalClusters =
+        ScanFiles(&Run.Names, &Run.Sizes, s.MainPath, s.MainMask, OrdinaryFiles, s.ClusterSize,
+                  s.ClustersPerDisk, &met, Run.KeepNames ? &Run.MainNames : nullptr,
+                  Run.SkipLarge ? &Run.LeftOut : nullptr);
+    NoticeLeftOut("MainPath", s.MainPath, s.MainMask, met);
+    NoticeSkippedLarge(Run.LeftOut);
+  }
   auto initial = static_cast<int32_t>(static_cast<uint16_t>(s.ClustersPerDisk - s.InitClusters));
   s.OptimalFloppies = static_cast<uint16_t>((s.TotalClusters + initial + s.ClustersPerDisk - 1) /
                                             static_cast<int32_t>(s.ClustersPerDisk));

@@ -1,5 +1,6 @@
 #include "fat/long_names.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -200,6 +201,23 @@ std::vector<bool> KeptLongNames(const std::vector<NamedFile>& files) {
     if (key == LongNameKey(LongNameUnits(stored[i]))) --others;  // its own short name
     if (others > 0 || !longNames.insert(key).second) continue;
     kept[i] = true;
+  }
+  return kept;
+}
+
+std::vector<bool> TreeKeptLongNames(const std::vector<TreeEntry>& entries) {
+  std::unordered_map<size_t, std::vector<size_t>> listed;
+  for (size_t i = 0; i < entries.size(); ++i) listed[entries[i].Directory].push_back(i);
+  std::vector<bool> kept(entries.size(), false);
+  for (auto& [directory, members] : listed) {
+    std::stable_sort(members.begin(), members.end(), [&entries](size_t a, size_t b) {
+      if (entries[a].Front != entries[b].Front) return entries[a].Front;
+      return !entries[a].Front && entries[a].Host < entries[b].Host;
+    });
+    std::vector<NamedFile> named;
+    for (size_t i : members) named.push_back({entries[i].Host, entries[i].Dos});
+    std::vector<bool> keeps = KeptLongNames(named);
+    for (size_t j = 0; j < members.size(); ++j) kept[members[j]] = keeps[j];
   }
   return kept;
 }

@@ -71,5 +71,20 @@ struct NamedFile {
 // names by it, over the same files in the same order.
 std::vector<bool> KeptLongNames(const std::vector<NamedFile>& files);
 
+// One file or folder of a tree for TreeKeptLongNames: the directory it lies in (any index), its
+// own names, and whether it goes before the directory's own entries (the initial files, which
+// share the root of floppy 1 with the entries of the tree's top).
+struct TreeEntry {
+  size_t Directory;
+  std::string_view Host;
+  std::string_view Dos;
+  bool Front;
+};
+
+// KeptLongNames directory by directory of a tree, each directory's entries in the order of the
+// directory search (their host names' bytes), the Front ones before them in the order given.
+// Element i is entries[i]'s. Planner and writer count a tree's entries by it.
+std::vector<bool> TreeKeptLongNames(const std::vector<TreeEntry>& entries);
+
 // The checksum of an 11-byte short name that each of its long-name entries carries.
 uint8_t ShortNameChecksum(const uint8_t name11[11]);

@@ -77,50 +77,11 @@ bool First(Pass& pass, ScanReport* met) {
   return Counted(pass, met) || Next(pass, met);
 }
 
-// The files too large for a floppy: how many, and the first NamedLargeFiles of them.
-struct LargeFiles {
-  uint32_t Count = 0;
-  std::string FirstPath;
-  uint64_t FirstClusters = 0;
-  std::string Listed;  // 'name' (clusters), ... of the named ones
-};
-
-void NoteLargeFile(LargeFiles* large, const SearchRec& rec, uint64_t clusters) {
-  if (large->Count++ >= NamedLargeFiles) return;
-  if (large->Count == 1) {
-    large->FirstPath = rec.HostPath;
-    large->FirstClusters = clusters;
-  }
-  char number[32];
-  std::snprintf(number, sizeof number, "' (%llu)", static_cast<unsigned long long>(clusters));
-  large->Listed.append(large->Count == 1 ? "'" : ", '").append(rec.HostName).append(number);
-}
-
-[[noreturn]] void FilesTooLarge(const LargeFiles& large, const char* path, uint16_t clusterSize,
-                                uint16_t maxClusters) {
-  if (large.Count == 1) {
-    RunError(CheckFailed, Site::FileTooLarge,
-             "file '%s' needs %llu clusters of %u bytes, more than the %u a floppy holds; leave "
-             "it out, or split it",
-             large.FirstPath.c_str(), static_cast<unsigned long long>(large.FirstClusters),
-             static_cast<unsigned>(clusterSize), static_cast<unsigned>(maxClusters));
-  }
-  char rest[48] = "";
-  if (large.Count > NamedLargeFiles) {
-    std::snprintf(rest, sizeof rest, " and %u more", large.Count - NamedLargeFiles);
-  }
-  RunError(CheckFailed, Site::FileTooLarge,
-           "%u files in '%s' need more clusters of %u bytes than the %u a floppy holds: %s%s; "
-           "leave them out, or split them",
-           large.Count, path, static_cast<unsigned>(clusterSize),
-           static_cast<unsigned>(maxClusters), large.Listed.c_str(), rest);
-}
-
 // The second pass: the tables, sized by the first pass's `count`, which must meet the same
 // entries again (its `digest`).
 void FillTables(Pass& pass, uint32_t count, uint64_t digest, NameTable** names,
                 CountedArray** sizes, uint16_t clusterSize, uint16_t maxClusters,
-                std::vector<ScannedName>* scanned) {
+                std::vector<ScannedName>* scanned, bool leftOut) {
   uint32_t limit = sizes != nullptr ? MaxArrayCount(WordKind) : UINT16_MAX;
   if (count > limit) {
     RunError(CheckFailed, Site::TooManyFiles,
@@ -139,6 +100,7 @@ void FillTables(Pass& pass, uint32_t count, uint64_t digest, NameTable** names,
   for (bool found = First(pass, &met); found; found = Next(pass, &met)) {
     const SearchRec& rec = pass.Rec;
     uint64_t c = ClustersOf(rec, clusterSize);
+    if (c > maxClusters && leftOut) continue;
     if (k > count || c > maxClusters) DirectoryChanged(pass.Path);
     if (sizeTable != nullptr) Words(sizeTable)[k] = static_cast<uint16_t>(c);
     if (nameTable != nullptr) {
@@ -152,6 +114,38 @@ void FillTables(Pass& pass, uint32_t count, uint64_t digest, NameTable** names,
 }
 
 }  // namespace
+
+void NoteLargeFile(LargeFiles* large, const std::string& hostPath, const std::string& name,
+                   uint64_t clusters) {
+  if (large->Count++ >= NamedLargeFiles) return;
+  if (large->Count == 1) {
+    large->FirstPath = hostPath;
+    large->FirstClusters = clusters;
+  }
+  char number[32];
+  std::snprintf(number, sizeof number, "' (%llu)", static_cast<unsigned long long>(clusters));
+  large->Listed.append(large->Count == 1 ? "'" : ", '").append(name).append(number);
+}
+
+void FilesTooLarge(const LargeFiles& large, const char* path, uint16_t clusterSize,
+                   uint16_t maxClusters) {
+  if (large.Count == 1) {
+    RunError(CheckFailed, Site::FileTooLarge,
+             "file '%s' needs %llu clusters of %u bytes, more than the %u a floppy holds; leave "
+             "it out, or split it",
+             large.FirstPath.c_str(), static_cast<unsigned long long>(large.FirstClusters),
+             static_cast<unsigned>(clusterSize), static_cast<unsigned>(maxClusters));
+  }
+  char rest[48] = "";
+  if (large.Count > NamedLargeFiles) {
+    std::snprintf(rest, sizeof rest, " and %u more", large.Count - NamedLargeFiles);
+  }
+  RunError(CheckFailed, Site::FileTooLarge,
+           "%u files in '%s' need more clusters of %u bytes than the %u a floppy holds: %s%s; "
+           "leave them out, or split them",
+           large.Count, path, static_cast<unsigned>(clusterSize),
+           static_cast<unsigned>(maxClusters), large.Listed.c_str(), rest);
+}
 
 void EndOnUnreadableDirectory(uint16_t number, const char* path) {
   const char* why = "access is denied";
@@ -189,7 +183,7 @@ void FreeNameTable(NameTable* t) { ReleaseBlock(t); }
 
 int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, const char* mask,
                   uint8_t attr, uint16_t clusterSize, uint16_t maxClusters, ScanReport* report,
-                  std::vector<ScannedName>* scanned) {
+                  std::vector<ScannedName>* scanned, std::vector<LeftOutName>* leftOut) {
   if (path[0] == '\0') {
     RunError(CheckFailed, Site::EmptyPath,
              "the directory to scan is named by an empty path; name a directory");
@@ -202,10 +196,15 @@ int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, con
   LargeFiles large;
   bool tables = names != nullptr || sizes != nullptr;
   if (scanned != nullptr) scanned->clear();
+  if (leftOut != nullptr) leftOut->clear();
   for (bool found = First(pass, &met); found; found = Next(pass, &met)) {
     uint64_t c = ClustersOf(pass.Rec, clusterSize);
+    if (c > maxClusters && leftOut != nullptr) {
+      leftOut->push_back(LeftOutName{pass.Rec.Name, pass.Rec.HostPath, c});
+      continue;
+    }
     if (c > maxClusters) {
-      NoteLargeFile(&large, pass.Rec, c);
+      NoteLargeFile(&large, pass.Rec.HostPath, pass.Rec.HostName, c);
       continue;
     }
     total += static_cast<int64_t>(c);
@@ -218,7 +217,9 @@ int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, con
   met.Files = count;
   if (report != nullptr) *report = met;
   int32_t result = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
-  if (tables) FillTables(pass, count, digest, names, sizes, clusterSize, maxClusters, scanned);
+  if (tables)
+    FillTables(pass, count, digest, names, sizes, clusterSize, maxClusters, scanned,
+               leftOut != nullptr);
   FreeSearchSpec(pass.Spec);
   return result;
 }

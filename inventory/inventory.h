@@ -61,6 +61,29 @@ struct ScanReport {
   uint32_t HiddenFiles;     // matching hidden files left out (names beginning with ".")
 };
 
+// The files too large for a floppy that a scan met: how many, and the first NamedLargeFiles of
+// them as its run-time error names them.
+struct LargeFiles {
+  uint32_t Count = 0;
+  std::string FirstPath;
+  uint64_t FirstClusters = 0;
+  std::string Listed;  // 'name' (clusters), ... of the named ones
+};
+
+void NoteLargeFile(LargeFiles* large, const std::string& hostPath, const std::string& name,
+                   uint64_t clusters);
+
+// Ends the run with run-time error 201 for the large files found in `path`.
+[[noreturn]] void FilesTooLarge(const LargeFiles& large, const char* path, uint16_t clusterSize,
+                                uint16_t maxClusters);
+
+// A file left out of the plan as larger than a floppy (floppack-best --skip-large).
+struct LeftOutName {
+  std::string Name;  // its DOS name, or in a tree its DOS path
+  std::string HostPath;
+  uint64_t Clusters;
+};
+
 // A counted file's own name in its directory, its DOS name and its path, for the planners that
 // count long names and keep names apart.
 struct ScannedName {
@@ -75,11 +98,13 @@ struct ScannedName {
 // contents are overwritten, not released. Without tables the directory is searched once. When
 // `report` is given it is filled; when `scanned` is, it gets the names of the files counted, file
 // i as element i - 1, from the pass that fills the tables (the only pass without them).
-// A path that names no directory holds no files. Ends the run with run-time error 201 for an
-// empty path, files of more than maxClusters clusters (naming the first NamedLargeFiles of
-// them), more files than a table can hold, or a directory that changed between the two passes;
-// with 200 when clusterSize is 0 and a nonempty file is met; with 4, 5 or 162 for a directory
-// that exists and cannot be read.
+// When `leftOut` is given, files of more than maxClusters clusters are not counted and go there
+// instead. A path that names no directory holds no files. Ends the run with run-time error 201 for
+// an empty path, files of more than maxClusters clusters (without `leftOut`) (naming the first
+// NamedLargeFiles of them), more files than a table can hold, or a directory that changed between
+// the two passes; with 200 when clusterSize is 0 and a nonempty file is met; with 4, 5 or 162 for a
+// directory that exists and cannot be read.
 int32_t ScanFiles(NameTable** names, CountedArray** sizes, const char* path, const char* mask,
                   uint8_t attr, uint16_t clusterSize, uint16_t maxClusters,
-                  ScanReport* report = nullptr, std::vector<ScannedName>* scanned = nullptr);
+                  ScanReport* report = nullptr, std::vector<ScannedName>* scanned = nullptr,
+                  std::vector<LeftOutName>* leftOut = nullptr);

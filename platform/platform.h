@@ -79,6 +79,11 @@ enum class Site : uint32_t {
   BestInitialEntries = 0x00060013,
   BestFileEntries = 0x00060014,
   BestNameClash = 0x00060015,
+  BestTreeFileRoom = 0x00060016,
+  BestRecursiveRootOnly = 0x00060017,
+  BestTreeBoundLine = 0x00060018,
+  BestSplitLine = 0x00060019,
+  BestLeftOutLine = 0x0006001A,
 };
 
 // The prefix of every standard-error sentence, "floppack" unless a companion program sets its own.

@@ -65,6 +65,24 @@ std::vector<std::string> Layout160K(bool folders, bool longNames) {
           "Root directory: 64 entries, one of them for the volume label."};
 }
 
+// The layout lines of a 1.44M floppy, whose root holds 224 entries, in the default layout.
+std::vector<std::string> Layout144M(bool longNames) {
+  return {
+      "Layout: the root directory, and a folder on each floppy whose root cannot hold its "
+      "files.",
+      longNames ? "Names: long names beside short names." : "Names: short names only.",
+      "Root directory: 224 entries, one of them for the volume label."};
+}
+
+// The layout lines of a recursive run on 1.44M.
+std::vector<std::string> TreeLayout(bool longNames) {
+  return {
+      "Layout: the folders of the tree below MainPath, made on each floppy that holds their "
+      "files.",
+      longNames ? "Names: long names beside short names." : "Names: short names only.",
+      "Root directory: 224 entries, one of them for the volume label."};
+}
+
 // Files first..last of `bytes` each in D, named by `name`.
 std::vector<FileSpec> ManyFiles(unsigned first, unsigned last, uint64_t bytes,
                                 std::string (*name)(unsigned)) {
@@ -311,6 +329,67 @@ const WholeLogCase WholeLogCases[] = {
            "Folder of floppy 1: FILES1, 5 clusters.", ""},
           ExpectedLog().Report("best", 1000000, {{FileLines(Numbered, 1, 70, 1), 23}}, 1).Parts()}),
      Layout160K(true, false)},
+    // 2848 clusters of 1.44M's 2847 are left out; the rest is one cluster.
+    {"a file larger than a floppy left out",
+     {{"D/BIG.DAT", 2848 * 512}, {"D/SMALL.TXT", 100}},
+     "1.44M",
+     {"--skip-large", "D", "*.*", "A"},
+     {"D", "", "*.*", "", 512, 2847, 2847},
+     Joined(
+         {{"1 clusters in 1 files: 1 floppies is optimal.", "",
+           "Left out, larger than a floppy: BIG.DAT (2848 clusters).",
+           "Lower bound by clusters: 1 floppies.", "Lower bound by large files: 1 floppies.",
+           "First fit decreasing needs 1 floppies.", "The floppack optimizer needs 1 floppies.",
+           "Minimum bin slack needs 1 floppies.", "Search: the lower bound is met after 0 steps.",
+           "Proved optimal: no plan needs fewer than 1 floppies.", ""},
+          ExpectedLog().Report("best", 1000000, {{{{"SMALL.TXT", 1}}, 0}}, 1).Parts()}),
+     Layout144M(false)},
+    // A's own cluster (one entry besides "." and "..") and X's 2846 fill a floppy, so TOP.TXT
+    // takes a second: the cluster bound counts the folder, and the summary line, floppack's,
+    // does not.
+    {"a tree whose folder's cluster needs a floppy more",
+     {{"D/A/X.DAT", 2846 * 512}, {"D/TOP.TXT", 100}},
+     "1.44M",
+     {"--recursive", "D", "*.*", "A"},
+     {"D", "", "*.*", "", 512, 2847, 2847},
+     Joined({{"2847 clusters in 2 files: 1 floppies is optimal.", "",
+              "Lower bound by clusters: 2 floppies.", "Lower bound by large files: 1 floppies.",
+              "Lower bound by root entries: 1 floppies.", "First fit decreasing needs 2 floppies.",
+              "Next fit in the tree's order needs 2 floppies.",
+              "First fit of whole folders needs 2 floppies.",
+              "Proved optimal: no plan needs fewer than 2 floppies.", ""},
+             ExpectedLog()
+                 .Report("best", 1000000, {{{{"A\\X.DAT", 2846}}, 100}, {{{"TOP.TXT", 1}}, 0}}, 2)
+                 .Parts()}),
+     TreeLayout(false)},
+    // C's two files of 1000 clusters fit one floppy (2001 with its own), and so does each of the
+    // others, 1800 and its folder's cluster; but C whole leaves no floppy for E's and F's files
+    // together, so whole folders need 3 floppies, and the 2 of the bound split C: 1800 + 1000 +
+    // two folders' clusters = 2802 on each, README.TXT beside them on floppy 1. First fit
+    // decreasing finds it; next fit in the tree's order keeps C whole and needs 3.
+    {"a tree whose fewest floppies split a folder",
+     {{"D/C/ONE.DAT", 1000 * 512},
+      {"D/C/TWO.DAT", 1000 * 512},
+      {"D/E/BIG.DAT", 1800 * 512},
+      {"D/F/BIG.DAT", 1800 * 512},
+      {"D/README.TXT", 100}},
+     "1.44M",
+     {"--recursive", "D", "*.*", "A"},
+     {"D", "", "*.*", "", 512, 2847, 2847},
+     Joined({{"5601 clusters in 5 files: 2 floppies is optimal.", "",
+              "Lower bound by clusters: 2 floppies.", "Lower bound by large files: 2 floppies.",
+              "Lower bound by root entries: 1 floppies.", "First fit decreasing needs 2 floppies.",
+              "Next fit in the tree's order needs 3 floppies.",
+              "First fit of whole folders needs 3 floppies.",
+              "Proved optimal: no plan needs fewer than 2 floppies.",
+              "Folder C is split over floppies 1, 2.", ""},
+             ExpectedLog()
+                 .Report("best", 1000000,
+                         {{{{"C\\ONE.DAT", 1000}, {"E\\BIG.DAT", 1800}, {"README.TXT", 1}}, 99},
+                          {{{"C\\TWO.DAT", 1000}, {"F\\BIG.DAT", 1800}}, 99}},
+                         2)
+                 .Parts()}),
+     TreeLayout(false)},
 };
 
 TEST(BestRun, WholeLogMatchesHandDerivedText) {
@@ -321,6 +400,46 @@ TEST(BestRun, WholeLogMatchesHandDerivedText) {
     EXPECT_EQ(run.Result.Status, 0) << run.Result.Err;
     EXPECT_EQ(run.Result.Out, "");
     EXPECT_EQ(run.Log, WholeLog(c));
+  }
+}
+
+// --skip-large leaves the files larger than a floppy out of the plan, in one directory and in a
+// tree: each in a line of the Log after the layout lines, all of them in one notice.
+TEST(BestRun, SkipLargeListsWhatItLeavesOut) {
+  struct Case {
+    const char* About;
+    std::vector<std::string> Args;
+    std::vector<std::string> LeftOut;
+    std::string Err;
+  };
+  const Case cases[] = {
+      {"one directory",
+       {"--skip-large", "D", "*.*", "A"},
+       {"Left out, larger than a floppy: Z.DAT (2848 clusters)."},
+       "floppack-best: MainPath 'D' holds 1 subdirectory matching '*.*', which is left out; plan "
+       "a subdirectory in a run of its own\n"
+       "floppack-best: 1 file larger than a floppy is left out of the plan (--skip-large), "
+       "clusters in brackets: 'D/Z.DAT' (2848); the Log lists it, copy it some other way\n"},
+      {"a tree",
+       {"--recursive", "--skip-large", "D", "*.*", "A"},
+       {"Left out, larger than a floppy: A\\Y.DAT (3000 clusters).",
+        "Left out, larger than a floppy: Z.DAT (2848 clusters)."},
+       "floppack-best: 2 files larger than a floppy are left out of the plan (--skip-large), "
+       "clusters in brackets: 'D/A/Y.DAT' (3000), 'D/Z.DAT' (2848); the Log lists them, copy "
+       "them some other way\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.About);
+    Fixture fixture({{"D/A/Y.DAT", 3000 * 512}, {"D/Z.DAT", 2848 * 512}, {"D/B.DAT", 100}},
+                    "1.44M");
+    PlannerRun run = fixture.Run(FloppackBestBinary(), c.Args);
+    EXPECT_EQ(run.Result.Status, 0);
+    EXPECT_EQ(run.Result.Err, c.Err);
+    std::vector<std::string> lines = LogLines(run.Log);
+    ASSERT_GE(lines.size(), 16u + c.LeftOut.size());
+    EXPECT_EQ(lines[11], "1 clusters in 1 files: 1 floppies is optimal.");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 16, lines.begin() + 16 + c.LeftOut.size()),
+              c.LeftOut);
   }
 }
 
@@ -627,6 +746,9 @@ TEST(BestRun, RunTimeErrorsAsFloppack) {
 // Options that name nothing, and layouts that no floppy holds: run-time error 201, each with its
 // sentence, after the summary line.
 TEST(BestRun, OptionsAndLayoutsThatCannotBeEndTheRun) {
+  // Four folders of 12 characters and "\\" each, a fifth of 11 reach the 64 of DOS; one of 12
+  // does not.
+  const std::string deep = "FOLDER01.DIR/FOLDER02.DIR/FOLDER03.DIR/FOLDER04.DIR/";
   const std::string longName(200, 'n');
   struct Case {
     const char* About;
@@ -642,16 +764,16 @@ TEST(BestRun, OptionsAndLayoutsThatCannotBeEndTheRun) {
        {"--root-olny", "D", "*", "A"},
        "Runtime error 201 at 0006:0010.\r\n",
        "floppack-best: '--root-olny' is no option of floppack-best; give --effort N, "
-       "--root-only or --long-names before the parameters (see floppack-best --help), or '--' "
-       "before a parameter that begins with '--'\n"},
+       "--root-only, --long-names, --recursive or --skip-large before the parameters (see "
+       "floppack-best --help), or '--' before a parameter that begins with '--'\n"},
       {"a value for an option that takes none",
        {{"D/A.TXT", 100}},
        "1.44M",
        {"--long-names=yes", "D", "*", "A"},
        "Runtime error 201 at 0006:0010.\r\n",
        "floppack-best: '--long-names=yes' is no option of floppack-best; give --effort N, "
-       "--root-only or --long-names before the parameters (see floppack-best --help), or '--' "
-       "before a parameter that begins with '--'\n"},
+       "--root-only, --long-names, --recursive or --skip-large before the parameters (see "
+       "floppack-best --help), or '--' before a parameter that begins with '--'\n"},
       {"an initial file under a main file's DOS name",
        {{"D/readme.txt", 100}, {"I/README.TXT", 100}},
        "1.44M",
@@ -675,6 +797,40 @@ TEST(BestRun, OptionsAndLayoutsThatCannotBeEndTheRun) {
            "' of 1 clusters takes 17 directory entries with its long name, and no floppy of "
            "this drive holds it: its root has 15 entries beside the volume label and no folder "
            "is made; plan without --long-names, or without --root-only\n"},
+      {"a tree's path deeper than DOS reaches",
+       {{"D/" + deep + "FOLDER5.DIR/REACHED.TXT", 100},
+        {"D/" + deep + "FOLDER56.DIR/TOO.TXT", 100}},
+       "1.44M",
+       {"--recursive", "D", "*.*", "A"},
+       "Runtime error 201 at 0002:0007.\r\n",
+       "floppack-best: file 'D/" + deep +
+           "FOLDER56.DIR/TOO.TXT' would lie in folder "
+           "'\\FOLDER01.DIR\\FOLDER02.DIR\\FOLDER03.DIR\\FOLDER04.DIR\\FOLDER56.DIR' on a "
+           "floppy, a path of 65 characters, longer than the 64 that DOS can reach; move or rename "
+           "folders so that the paths are shorter, or plan a folder nearer to the files as "
+           "MainPath\n"},
+      {"a file that fits no floppy with its folder",
+       {{"D/A/X.DAT", 2847 * 512}},
+       "1.44M",
+       {"--recursive", "--skip-large", "D", "*.*", "A"},
+       "Runtime error 201 at 0006:0016.\r\n",
+       "floppack-best: file 'D/A/X.DAT' of 2847 clusters fits no floppy of this drive together "
+       "with the folders of its path 'A\\X.DAT'; move it nearer to the top of the tree, or leave "
+       "it out\n"},
+      {"a tree's file larger than a floppy",
+       {{"D/A/X.DAT", 2848 * 512}, {"D/B.DAT", 100}},
+       "1.44M",
+       {"--recursive", "D", "*.*", "A"},
+       "Runtime error 201 at 0002:0002.\r\n",
+       "floppack-best: file 'D/A/X.DAT' needs 2848 clusters of 512 bytes, more than the 2847 a "
+       "floppy holds; leave it out, or split it\n"},
+      {"a tree without folders",
+       {{"D/A.TXT", 100}},
+       "1.44M",
+       {"--root-only", "--recursive", "D", "*.*", "A"},
+       "Runtime error 201 at 0006:0017.\r\n",
+       "floppack-best: --recursive makes the tree's folders on every floppy and --root-only makes "
+       "none; give one of them\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.About);

@@ -5,10 +5,12 @@
 // our reader, fsck.fat and mtools: every file once, on its floppy, under its host path by the long
 // names, with its bytes, and every folder's clusters as they see them. Then what a tree's Log is
 // refused for: paths DOS cannot reach, a directory that differs, a floppy that cannot hold its
-// files and folders; and the files a Log of one directory leaves out for their size.
+// files and folders; and the files a Log of one directory leaves out for their size. Initial files
+// of a recursive run stay in floppy 1's root.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +24,8 @@
 #include "tests/fat_test_support.h"
 #include "tests/test_support.h"
 #include "tests/writer_test_support.h"
+#include "writer/log_plan.h"
+#include "writer/text.h"
 
 namespace {
 
@@ -201,34 +205,33 @@ void Walk(const std::vector<FatNode>& entries, const std::string& folder, Walked
   }
 }
 
-TEST(WriterTree, AGeneratedTreeIsRebuiltOnEveryFloppy) {
-  TempDir dir;
+// The generated tree made in `dir`, with a loop in it, and its scan.
+std::vector<FixtureFile> MakeGeneratedTree(const TempDir& dir, TreeScan* scan) {
   std::vector<FixtureFile> fixture = GeneratedTree();
-  ASSERT_FALSE(fixture.empty()) << "30 folders";
+  EXPECT_FALSE(fixture.empty()) << "30 folders";
   MakeFixture(dir, fixture);
-  ASSERT_EQ(symlink("..", (dir / "T/Level One Folder 1/loop").c_str()), 0);
-  TreeScan scan;
-  ASSERT_TRUE(ReadTree((dir / "T").c_str(), "*.*", &scan));
-  TreePlan plan = PlanTree(scan);
-  ASSERT_GE(plan.Floppies.size(), 4u);
-  ASSERT_EQ(plan.LeftOut.size(), 1u);
-  std::vector<std::string> logLines = LogLines(plan.Log);
-  size_t splits = 0;
-  for (const std::string& line : logLines) splits += line.rfind("Folder ", 0) == 0 ? 1 : 0;
-  EXPECT_GE(splits, 3u) << "the plan splits folders, the large one among them";
-  WriteFile(dir / "run.log", plan.Log);
+  EXPECT_EQ(symlink("..", (dir / "T/Level One Folder 1/loop").c_str()), 0);
+  EXPECT_TRUE(ReadTree((dir / "T").c_str(), "*.*", scan));
+  return fixture;
+}
 
+// Writes the Log run.log in `dir`, which plans `floppies` of the generated tree, and checks every
+// image by our reader and fsck.fat: each floppy's planned files once, every folder's clusters;
+// every file of the fixture once over all of them; and the list.
+void ExpectTreeWritten(const TempDir& dir, const std::vector<FixtureFile>& fixture,
+                       const TreeScan& scan,
+                       const std::vector<std::vector<const TreeFile*>>& floppies) {
   RunResult run = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::map<std::string, int> everywhere;
-  for (size_t k = 1; k <= plan.Floppies.size(); ++k) {
-    std::string image = dir / ("out/floppy-0" + std::to_string(k) + ".img");
+  for (size_t k = 1; k <= floppies.size(); ++k) {
+    std::string image = dir / Printed("out/floppy-%02zu.img", k);
     SCOPED_TRACE(image);
     ImageReading reading = ExpectReadersAgree(image);
     Walked walked;
     Walk(reading.Volume.Root, dir / "T", &walked);
     std::map<std::string, int> planned;
-    for (const TreeFile* file : plan.Floppies[k - 1]) planned[file->HostPath] = 1;
+    for (const TreeFile* file : floppies[k - 1]) planned[file->HostPath] = 1;
     EXPECT_EQ(walked.Files, planned) << "floppy " << k << " holds its planned files, each once";
     for (const auto& [path, times] : walked.Files) everywhere[path] += times;
     // fsck.fat counts the folders and the volume label among the files, and every cluster of
@@ -249,8 +252,8 @@ TEST(WriterTree, AGeneratedTreeIsRebuiltOnEveryFloppy) {
   run = RunWriterIn(dir.Path(), {"run.log", "--list"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::string expected = "floppy\tfolder\tDOS name\thost path\tbytes\tfloppy path\n";
-  for (size_t k = 1; k <= plan.Floppies.size(); ++k) {
-    for (const TreeFile* file : plan.Floppies[k - 1]) {
+  for (size_t k = 1; k <= floppies.size(); ++k) {
+    for (const TreeFile* file : floppies[k - 1]) {
       std::string folder = "\\" + Upper(scan.Folders[file->Folder].DosPath);
       std::string whole = "\\" + Upper(file->DosPath);
       expected += std::to_string(k) + "\t" + folder + "\t" + Upper(file->DosName) + "\tT/" +
@@ -259,6 +262,123 @@ TEST(WriterTree, AGeneratedTreeIsRebuiltOnEveryFloppy) {
     }
   }
   EXPECT_EQ(run.Out, expected);
+}
+
+TEST(WriterTree, AGeneratedTreeIsRebuiltOnEveryFloppy) {
+  TempDir dir;
+  TreeScan scan;
+  std::vector<FixtureFile> fixture = MakeGeneratedTree(dir, &scan);
+  TreePlan plan = PlanTree(scan);
+  ASSERT_GE(plan.Floppies.size(), 4u);
+  ASSERT_EQ(plan.LeftOut.size(), 1u);
+  std::vector<std::string> logLines = LogLines(plan.Log);
+  size_t splits = 0;
+  for (const std::string& line : logLines) splits += line.rfind("Folder ", 0) == 0 ? 1 : 0;
+  EXPECT_GE(splits, 3u) << "the plan splits folders, the large one among them";
+  WriteFile(dir / "run.log", plan.Log);
+  ExpectTreeWritten(dir, fixture, scan, plan.Floppies);
+}
+
+// floppack-best --recursive --long-names plans the same tree (the images are read back to host
+// paths by the long names): its plan written and verified as above, every folder but the one larger
+// than a floppy kept whole where the floppies allow.
+TEST(WriterTree, FloppackBestPlansTheGeneratedTree) {
+  {
+    TempDir dir;
+    TreeScan scan;
+    std::vector<FixtureFile> fixture = MakeGeneratedTree(dir, &scan);
+    std::vector<std::string> args = {"--recursive", "--long-names", "--skip-large",
+                                     "T",           "*.*",          "A"};
+    RunOptions options;
+    options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
+    options.Cwd = dir.Path();
+    RunResult planned = RunProgram(FloppackBestBinary(), args, options);
+    ASSERT_EQ(planned.Status, 0) << planned.Err;
+    EXPECT_NE(planned.Err.find("1 file larger than a floppy is left out of the plan"),
+              std::string::npos)
+        << planned.Err;
+    WriteFile(dir / "run.log", planned.Out);
+    LogPlan log;
+    std::string problem;
+    ASSERT_TRUE(ParseLog(planned.Out, &log, &problem)) << problem;
+    EXPECT_EQ(log.Layout, LogLayout::Tree);
+    ASSERT_EQ(log.LeftOut.size(), 1u);
+    EXPECT_EQ(log.LeftOut[0].Name, "LEVELO~3\\SECOND~2\\DISKIM~1.IMG");
+    std::map<std::string, const TreeFile*> byPath;
+    for (const TreeFile& file : scan.Files) byPath[file.DosPath] = &file;
+    std::vector<std::vector<const TreeFile*>> floppies;
+    for (const std::vector<PlannedFile>& floppy : log.Floppies) {
+      floppies.emplace_back();
+      for (const PlannedFile& file : floppy) {
+        ASSERT_EQ(byPath.count(file.Name), 1u) << file.Name;
+        floppies.back().push_back(byPath[file.Name]);
+      }
+    }
+    std::vector<std::string> lines = LogLines(planned.Out);
+    std::vector<std::string> splits;
+    for (const std::string& line : lines) {
+      if (line.rfind("Folder ", 0) == 0) splits.push_back(line);
+    }
+    ASSERT_FALSE(splits.empty());
+    EXPECT_EQ(splits[0].rfind("Folder LEVELO~2\\SECOND~1 is split over floppies ", 0), 0u)
+        << "the folder larger than a floppy is split";
+    EXPECT_LE(splits.size(), 2u) << "the others kept whole where they can be";
+    ExpectTreeWritten(dir, fixture, scan, floppies);
+  }
+}
+
+// Every file under `folder` of a read tree, by its whole DOS path.
+void FilesUnder(const std::vector<FatNode>& entries, const std::string& folder,
+                std::map<std::string, int>* files) {
+  for (const FatNode& node : entries) {
+    std::string path = folder + "\\" + node.ShortName;
+    if (IsFolder(node)) {
+      FilesUnder(node.Entries, path, files);
+    } else {
+      ++(*files)[path];
+    }
+  }
+}
+
+// The initial files of a recursive run go into floppy 1's root, beside the tree's top; the rest
+// of floppy 1 and the later floppies hold the tree, each file once.
+TEST(WriterTree, InitialFilesStayInTheRootOfFloppyOne) {
+  TempDir dir;
+  MakeFixture(dir, {{"T/a.txt", 3000, ""},
+                    {"T/d.dat", 900000, ""},
+                    {"T/Sub Folder/b.dat", 600000, ""},
+                    {"T/Sub Folder/Deeper/c.dat", 600000, ""},
+                    {"I/boot.sys", 5000, ""},
+                    {"I/cfg.sys", 100, ""}});
+  RunOptions options;
+  options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
+  options.Cwd = dir.Path();
+  RunResult planned =
+      RunProgram(FloppackBestBinary(), {"--recursive", "T", "*.*", "A", "I", "*.*"}, options);
+  ASSERT_EQ(planned.Status, 0) << planned.Err;
+  std::vector<std::string> lines = LogLines(planned.Out);
+  ASSERT_GT(lines.size(), 12u);
+  EXPECT_EQ(lines[9], "InitClusters    =\t2836") << "boot.sys's 10 clusters and cfg.sys's 1";
+  EXPECT_EQ(lines[11], "4108 clusters in 4 files: 2 floppies is optimal.");
+  WriteFile(dir / "run.log", planned.Out);
+  RunResult written = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+  ASSERT_EQ(written.Status, 0) << written.Err;
+
+  std::map<std::string, int> everywhere;
+  for (int k = 1; k <= 2; ++k) {
+    std::string image = dir / Printed("out/floppy-%02d.img", k);
+    SCOPED_TRACE(image);
+    ImageReading reading = ExpectReadersAgree(image);
+    std::map<std::string, int> files;
+    FilesUnder(reading.Volume.Root, "", &files);
+    EXPECT_EQ(files.count("\\BOOT.SYS") + files.count("\\CFG.SYS"), k == 1 ? 2u : 0u);
+    for (const auto& [path, times] : files) everywhere[path] += times;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/floppy-03.img"));
+  std::map<std::string, int> all = {{"\\BOOT.SYS", 1},        {"\\CFG.SYS", 1},
+                                    {"\\A.TXT", 1},           {"\\D.DAT", 1},
+                                    {"\\SUBFOL~1\\B.DAT", 1}, {"\\SUBFOL~1\\DEEPER\\C.DAT", 1}};
+  EXPECT_EQ(everywhere, all);
 }
 
 // A Log of floppack-best --recursive that plans `files` onto one 1.44M floppy below "S".

@@ -380,37 +380,24 @@ bool LayOutTree(const Floppy& f, const WritePlan& plan, std::vector<PlacedFile> 
 KeptNames KeepLongNames(const LogPlan& log, const WritePlan& plan) {
   KeptNames kept{{}, std::vector<bool>(plan.Folders.size(), false)};
   if (!log.LongNames) return kept;
-  struct Entry {
-    const SourceFile* File;  // or null for a folder
-    size_t Folder;
-    const std::string* Host;
-  };
-  // A plan holds MainPath's folder at least; one put together without it has that one alone.
-  std::vector<std::vector<Entry>> initial(1), listed(std::max<size_t>(1, plan.Folders.size()));
+  std::vector<TreeEntry> entries;
+  std::vector<const SourceFile*> files;  // entries[i]'s file, or null for folder i - files
   for (const std::vector<SourceFile>& floppy : plan.Floppies) {
     for (const SourceFile& file : floppy) {
-      (file.Initial ? initial[0] : listed[file.Folder]).push_back({&file, 0, &file.HostName});
+      entries.push_back(
+          {file.Initial ? 0 : file.Folder, file.HostName, file.DosName, file.Initial});
+      files.push_back(&file);
     }
   }
   for (size_t i = 1; i < plan.Folders.size(); ++i) {
-    listed[plan.Folders[i].Parent].push_back({nullptr, i, &plan.Folders[i].HostName});
+    entries.push_back(
+        {plan.Folders[i].Parent, plan.Folders[i].HostName, plan.Folders[i].DosName, false});
   }
-  for (size_t d = 0; d < listed.size(); ++d) {
-    std::vector<Entry>& entries = listed[d];
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return *a.Host < *b.Host; });
-    if (d == 0) entries.insert(entries.begin(), initial[0].begin(), initial[0].end());
-    std::vector<NamedFile> named;
-    for (const Entry& e : entries) {
-      named.push_back(
-          {*e.Host, e.File != nullptr ? e.File->DosName : plan.Folders[e.Folder].DosName});
-    }
-    std::vector<bool> keeps = KeptLongNames(named);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!keeps[i]) continue;
-      if (entries[i].File != nullptr) kept.Files.insert(entries[i].File);
-      if (entries[i].File == nullptr) kept.Folders[entries[i].Folder] = true;
-    }
+  std::vector<bool> keeps = TreeKeptLongNames(entries);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!keeps[i]) continue;
+    if (i < files.size()) kept.Files.insert(files[i]);
+    if (i >= files.size()) kept.Folders[i - files.size() + 1] = true;
   }
   return kept;
 }

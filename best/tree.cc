@@ -1,0 +1,304 @@
+#include "best/tree.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "best/bounds.h"
+
+namespace {
+
+// What `add` more entries in `folder` take: the clusters its folder and every folder newly made
+// above it grow by, and the root entries.
+struct Cost {
+  uint64_t Clusters = 0;
+  uint64_t RootEntries = 0;
+};
+
+Cost CostOf(const TreeModel& model, const TreeLoad& load, uint32_t folder, uint64_t add) {
+  Cost cost;
+  for (uint32_t x = folder;; x = model.Parent[x]) {
+    if (x == 0) {
+      cost.RootEntries += add;
+      return cost;
+    }
+    uint64_t old = load.Entries[x];
+    uint64_t before = old > 0 ? FolderClusters(old, model.ClusterBytes) : 0;
+    cost.Clusters += FolderClusters(old + add, model.ClusterBytes) - before;
+    if (old > 0) return cost;
+    add = model.FolderEntries[x];
+  }
+}
+
+bool Fits(const FloppyRoom& room, const TreeLoad& load, uint64_t clusters, const Cost& cost) {
+  if (load.FileClusters + load.FolderClusters + clusters + cost.Clusters > room.Clusters) {
+    return false;
+  }
+  return room.RootEntries == NoRootLimit ||
+         uint64_t{load.Entries[0]} + cost.RootEntries <= room.RootEntries;
+}
+
+void Apply(const TreeModel& model, TreeLoad* load, uint32_t folder, uint64_t add) {
+  Cost cost = CostOf(model, *load, folder, add);
+  load->FolderClusters += cost.Clusters;
+  for (uint32_t x = folder;; x = model.Parent[x]) {
+    bool made = x == 0 || load->Entries[x] > 0;
+    load->Entries[x] += static_cast<uint32_t>(add);
+    if (made) return;
+    add = model.FolderEntries[x];
+  }
+}
+
+// A plan being made: each floppy's load, and each file's floppy.
+struct Packing {
+  std::vector<TreeLoad> Loads;
+  BinPlan Plan;
+};
+
+Packing StartPacking(const TreeModel& model) {
+  Packing p;
+  p.Plan.Floppies = 1;
+  p.Plan.FloppyOf.assign(model.Clusters.size(), 1);
+  p.Plan.FloppyOf[0] = 0;
+  return p;
+}
+
+const FloppyRoom& RoomOfFloppy(const TreeModel& model, size_t index) {
+  return index == 0 ? model.First : model.Later;
+}
+
+size_t OpenFloppy(const TreeModel& model, Packing* p) {
+  p->Loads.push_back(EmptyLoad(model));
+  p->Plan.Floppies = static_cast<uint16_t>(std::max<size_t>(1, p->Loads.size()));
+  return p->Loads.size() - 1;
+}
+
+void Put(const TreeModel& model, Packing* p, size_t k, uint32_t f) {
+  AddFile(model, &p->Loads[k], f);
+  p->Plan.FloppyOf[f] = static_cast<uint16_t>(k + 1);
+}
+
+// A new floppy that holds f: floppy 1 may not, the next one does.
+size_t OpenHolding(const TreeModel& model, Packing* p, uint32_t f) {
+  size_t k = OpenFloppy(model, p);
+  return HoldsFile(model, RoomOfFloppy(model, k), p->Loads[k], f) ? k : OpenFloppy(model, p);
+}
+
+// The first floppy that holds f, a new one where none does.
+size_t FirstHolding(const TreeModel& model, Packing* p, uint32_t f) {
+  for (size_t k = 0; k < p->Loads.size(); ++k) {
+    if (HoldsFile(model, RoomOfFloppy(model, k), p->Loads[k], f)) return k;
+  }
+  return OpenHolding(model, p, f);
+}
+
+std::vector<uint32_t> Decreasing(const TreeModel& model, std::vector<uint32_t> files) {
+  std::stable_sort(files.begin(), files.end(), [&model](uint32_t a, uint32_t b) {
+    return model.Clusters[a] > model.Clusters[b];
+  });
+  return files;
+}
+
+std::vector<uint32_t> AllFiles(const TreeModel& model) {
+  std::vector<uint32_t> files(model.Clusters.size() - 1);
+  std::iota(files.begin(), files.end(), 1u);
+  return files;
+}
+
+BinPlan FirstFitDecreasing(const TreeModel& model) {
+  Packing p = StartPacking(model);
+  for (uint32_t f : Decreasing(model, AllFiles(model)))
+    Put(model, &p, FirstHolding(model, &p, f), f);
+  return p.Plan;
+}
+
+BinPlan TreeOrderNextFit(const TreeModel& model) {
+  Packing p = StartPacking(model);
+  for (uint32_t f : AllFiles(model)) {
+    size_t k = p.Loads.size() - 1;
+    if (p.Loads.empty() || !HoldsFile(model, RoomOfFloppy(model, k), p.Loads[k], f)) {
+      k = OpenHolding(model, &p, f);
+    }
+    Put(model, &p, k, f);
+  }
+  return p.Plan;
+}
+
+// The files of one folder.
+struct Group {
+  uint32_t Folder;
+  std::vector<uint32_t> Files;  // in the tree's order
+  uint64_t Clusters = 0;
+  uint64_t Entries = 0;
+};
+
+std::vector<Group> GroupsOf(const TreeModel& model) {
+  std::vector<Group> groups(model.Parent.size());
+  for (uint32_t d = 0; d < groups.size(); ++d) groups[d].Folder = d;
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) {
+    Group& g = groups[model.FolderOf[f]];
+    g.Files.push_back(f);
+    g.Clusters += model.Clusters[f];
+    g.Entries += model.Entries[f];
+  }
+  std::erase_if(groups, [](const Group& g) { return g.Files.empty(); });
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group& a, const Group& b) { return a.Clusters > b.Clusters; });
+  return groups;
+}
+
+bool HoldsGroup(const TreeModel& model, const Packing& p, size_t k, const Group& g) {
+  const TreeLoad& load = p.Loads[k];
+  return Fits(RoomOfFloppy(model, k), load, g.Clusters, CostOf(model, load, g.Folder, g.Entries));
+}
+
+// Free clusters of floppy k.
+uint64_t FreeOf(const TreeModel& model, const Packing& p, size_t k) {
+  const TreeLoad& load = p.Loads[k];
+  return RoomOfFloppy(model, k).Clusters - load.FileClusters - load.FolderClusters;
+}
+
+// A group no floppy holds whole: its files, largest first, onto the floppy it began on while that
+// holds them, else onto the one with the most free clusters that does, so that it lies in few
+// pieces.
+void Pour(const TreeModel& model, Packing* p, const Group& g) {
+  size_t target = SIZE_MAX;
+  for (uint32_t f : Decreasing(model, g.Files)) {
+    if (target == SIZE_MAX || !HoldsFile(model, RoomOfFloppy(model, target), p->Loads[target], f)) {
+      target = SIZE_MAX;
+      for (size_t k = 0; k < p->Loads.size(); ++k) {
+        if (!HoldsFile(model, RoomOfFloppy(model, k), p->Loads[k], f)) continue;
+        if (target == SIZE_MAX || FreeOf(model, *p, k) > FreeOf(model, *p, target)) target = k;
+      }
+      if (target == SIZE_MAX) target = OpenHolding(model, p, f);
+    }
+    Put(model, p, target, f);
+  }
+}
+
+// Whole folders, largest first, each onto the first floppy that holds it, or onto a new one
+// while fewer than `most` are open and an empty one holds it; else poured.
+BinPlan WholeFolders(const TreeModel& model, const std::vector<Group>& groups, size_t most) {
+  Packing p = StartPacking(model);
+  for (const Group& g : groups) {
+    size_t k = 0;
+    while (k < p.Loads.size() && !HoldsGroup(model, p, k, g)) ++k;
+    if (k == p.Loads.size() && p.Loads.size() < most) {
+      OpenFloppy(model, &p);
+      if (!HoldsGroup(model, p, k, g)) {
+        p.Loads.pop_back();
+        p.Plan.Floppies = static_cast<uint16_t>(std::max<size_t>(1, p.Loads.size()));
+      }
+    }
+    if (k < p.Loads.size()) {
+      for (uint32_t f : g.Files) Put(model, &p, k, f);
+    } else {
+      Pour(model, &p, g);
+    }
+  }
+  return p.Plan;
+}
+
+uint32_t CeilingOf(uint64_t a, uint64_t b) { return static_cast<uint32_t>((a + b - 1) / b); }
+
+}  // namespace
+
+TreeLoad EmptyLoad(const TreeModel& model) {
+  TreeLoad load;
+  load.Entries.assign(model.Parent.size(), 0);
+  return load;
+}
+
+bool HoldsFile(const TreeModel& model, const FloppyRoom& room, const TreeLoad& load, uint32_t f) {
+  return Fits(room, load, model.Clusters[f],
+              CostOf(model, load, model.FolderOf[f], model.Entries[f]));
+}
+
+void AddFile(const TreeModel& model, TreeLoad* load, uint32_t f) {
+  Apply(model, load, model.FolderOf[f], model.Entries[f]);
+  load->FileClusters += model.Clusters[f];
+}
+
+TreeBounds BoundsOfTree(const TreeModel& model) {
+  size_t folders = model.Parent.size();
+  std::vector<uint64_t> entries(folders, 0);
+  std::vector<bool> needed(folders, false);
+  uint64_t clusters = model.Later.Clusters - model.First.Clusters;  // the initial files'
+  std::vector<uint32_t> counts(model.Later.Clusters + 1u, 0);
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) {
+    entries[model.FolderOf[f]] += model.Entries[f];
+    clusters += model.Clusters[f];
+    ++counts[model.Clusters[f]];
+    for (uint32_t x = model.FolderOf[f]; x != 0 && !needed[x]; x = model.Parent[x]) {
+      needed[x] = true;
+    }
+  }
+  // Children come after their parents in the scan's order: from the last, each folder's entries
+  // are whole before its own entry goes to its parent.
+  for (size_t i = folders; i-- > 1;) {
+    if (!needed[i]) continue;
+    clusters += FolderClusters(entries[i], model.ClusterBytes);
+    entries[model.Parent[i]] += model.FolderEntries[i];
+  }
+  TreeBounds b{};
+  b.Clusters = std::max(1u, CeilingOf(clusters, model.Later.Clusters));
+  ItemSet items;
+  if (model.First.Clusters < model.Later.Clusters) {
+    ++counts[model.Later.Clusters - model.First.Clusters];
+  }
+  for (size_t size = counts.size(); size-- > 1;) {
+    if (counts[size] == 0) continue;
+    items.Size.push_back(static_cast<uint16_t>(size));
+    items.Count.push_back(static_cast<uint16_t>(counts[size]));
+  }
+  b.LargeItems = std::max(1u, LargeItemBound(items, static_cast<uint16_t>(model.Later.Clusters)));
+  b.RootEntries = 1;
+  uint64_t root = entries[0];
+  if (model.Later.RootEntries != NoRootLimit && root > model.First.RootEntries &&
+      model.Later.RootEntries > 0) {
+    b.RootEntries = 1 + CeilingOf(root - model.First.RootEntries, model.Later.RootEntries);
+  }
+  b.Best = std::max({b.Clusters, b.LargeItems, b.RootEntries});
+  return b;
+}
+
+std::vector<SplitFolder> SplitFolders(const TreeModel& model, const BinPlan& plan) {
+  std::vector<std::vector<uint16_t>> on(model.Parent.size());
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) {
+    on[model.FolderOf[f]].push_back(plan.FloppyOf[f]);
+  }
+  std::vector<SplitFolder> splits;
+  for (uint32_t d = 1; d < on.size(); ++d) {
+    std::vector<uint16_t>& floppies = on[d];
+    std::sort(floppies.begin(), floppies.end());
+    floppies.erase(std::unique(floppies.begin(), floppies.end()), floppies.end());
+    if (floppies.size() > 1) splits.push_back(SplitFolder{d, floppies});
+  }
+  return splits;
+}
+
+TreeResult PlanTree(const TreeModel& model) {
+  TreeResult result{};
+  result.Bounds = BoundsOfTree(model);
+  std::vector<Group> groups = GroupsOf(model);
+  std::vector<BinPlan> plans = {FirstFitDecreasing(model), TreeOrderNextFit(model),
+                                WholeFolders(model, groups, SIZE_MAX)};
+  result.FirstFit = plans[0].Floppies;
+  result.TreeOrder = plans[1].Floppies;
+  result.WholeFolders = plans[2].Floppies;
+  uint16_t fewest = std::min({result.FirstFit, result.TreeOrder, result.WholeFolders});
+  plans.push_back(WholeFolders(model, groups, fewest));
+  size_t best = 0, bestSplits = SIZE_MAX;
+  for (size_t i = 0; i < plans.size(); ++i) {
+    size_t splits = SplitFolders(model, plans[i]).size();
+    if (plans[i].Floppies < plans[best].Floppies ||
+        (plans[i].Floppies == plans[best].Floppies && splits < bestSplits)) {
+      best = i;
+      bestSplits = splits;
+    }
+  }
+  result.Best = plans[best];
+  result.Floppies = result.Best.Floppies;
+  result.Bound = std::min<uint32_t>(result.Bounds.Best, result.Floppies);
+  result.Splits = SplitFolders(model, result.Best);
+  return result;
+}

@@ -1,0 +1,75 @@
+// floppack-best's plan of a tree (--recursive): every file goes onto a floppy with the folders
+// its path needs, each folder made once on each floppy that holds files below it. A floppy's
+// clusters hold its files and every folder made on it (32 bytes for each of the folder's entries
+// there, "." and ".." included, rounded up to whole clusters); its root's entries hold the
+// top-level files and folders it holds. Counted exactly as floppack-write lays the floppies out.
+// Fewest floppies first, then the fewest folders whose files lie on more than one floppy.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "best/instance.h"
+#include "fat/medium.h"
+
+// The tree as the planner counts it. Folder 0 is the tree's top, whose entries lie in the root.
+struct TreeModel {
+  uint32_t ClusterBytes;
+  FloppyRoom First;                     // floppy 1's room for the main files and their folders
+  FloppyRoom Later;                     // every later floppy's
+  std::vector<uint32_t> Parent;         // folder i's parent; element 0 unused
+  std::vector<uint32_t> FolderEntries;  // folder i's entries in its parent; element 0 unused
+  std::vector<uint32_t> FolderOf;       // file f's folder; element 0 unused
+  std::vector<uint16_t> Clusters;       // file f's
+  std::vector<uint32_t> Entries;        // file f's entries in its folder
+};
+
+// What one floppy holds so far: each folder's entries on it besides "." and ".." (0 for a folder
+// not made; the top's are root entries), its files' clusters and its folders'.
+struct TreeLoad {
+  std::vector<uint32_t> Entries;
+  uint64_t FileClusters = 0;
+  uint64_t FolderClusters = 0;
+};
+
+TreeLoad EmptyLoad(const TreeModel& model);
+
+// Whether `load` on `room` still holds file f with the folders it needs; AddFile puts it there.
+bool HoldsFile(const TreeModel& model, const FloppyRoom& room, const TreeLoad& load, uint32_t f);
+void AddFile(const TreeModel& model, TreeLoad* load, uint32_t f);
+
+// Lower bounds that every plan meets: the clusters of the files, of the initial files and of
+// every folder that holds planned files below it (each made at least once, with all its entries
+// over its copies); Martello and Toth's L2 over the files' clusters alone; the root's entries of
+// the top-level files and folders over what the roots hold.
+struct TreeBounds {
+  uint32_t Clusters;
+  uint32_t LargeItems;
+  uint32_t RootEntries;  // 1 where no root limit is known
+  uint32_t Best;         // the largest, at least 1
+};
+TreeBounds BoundsOfTree(const TreeModel& model);
+
+// The folders whose files lie on more than one floppy of `plan`, with those floppies increasing.
+struct SplitFolder {
+  uint32_t Folder;
+  std::vector<uint16_t> Floppies;
+};
+std::vector<SplitFolder> SplitFolders(const TreeModel& model, const BinPlan& plan);
+
+struct TreeResult {
+  TreeBounds Bounds;
+  uint16_t FirstFit;      // first fit decreasing over the files
+  uint16_t TreeOrder;     // next fit in the tree's order
+  uint16_t WholeFolders;  // first fit decreasing over whole folders, a folder split only where
+                          // it fits no floppy
+  BinPlan Best;  // the fewest floppies of the candidates and of whole folders within that many,
+                 // then the fewest split folders
+  uint16_t Floppies;
+  uint32_t Bound;  // Bounds.Best, at most Floppies
+  std::vector<SplitFolder> Splits;
+};
+
+// Plans the tree. REQUIRES: every file fits an empty later floppy with the folders it needs
+// (HoldsFile on an EmptyLoad of Later).
+TreeResult PlanTree(const TreeModel& model);

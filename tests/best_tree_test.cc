@@ -1,0 +1,159 @@
+// floppack-best's plan of a tree on random small trees: every floppy of every plan recounted from
+// scratch (each folder its files need made once, its entries and clusters, the root's entries),
+// the incremental load agreeing with that recount, and the bounds and the plan's floppies set
+// against the optimum found by trying every plan.
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "best/tree.h"
+#include "fat/medium.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+// What one floppy holding `files` takes, counted without the planner's pieces.
+struct Recount {
+  uint64_t Clusters = 0;
+  uint64_t RootEntries = 0;
+};
+
+Recount RecountFloppy(const TreeModel& m, const std::vector<uint32_t>& files) {
+  size_t folders = m.Parent.size();
+  std::vector<bool> made(folders, false);
+  std::vector<uint64_t> entries(folders, 0);
+  Recount r;
+  for (uint32_t f : files) {
+    r.Clusters += m.Clusters[f];
+    entries[m.FolderOf[f]] += m.Entries[f];
+    for (uint32_t x = m.FolderOf[f]; x != 0; x = m.Parent[x]) made[x] = true;
+  }
+  // A child comes after its parent: from the last folder, each is whole before it is counted.
+  for (size_t x = folders; x-- > 1;) {
+    if (!made[x]) continue;
+    r.Clusters += FolderClusters(entries[x], m.ClusterBytes);
+    entries[m.Parent[x]] += m.FolderEntries[x];
+  }
+  r.RootEntries = entries[0];
+  return r;
+}
+
+bool Holds(const FloppyRoom& room, const Recount& r) {
+  return r.Clusters <= room.Clusters &&
+         (room.RootEntries == NoRootLimit || r.RootEntries <= room.RootEntries);
+}
+
+const FloppyRoom& RoomOf(const TreeModel& m, size_t floppy) {
+  return floppy == 1 ? m.First : m.Later;
+}
+
+// The fewest floppies of any plan, by trying every assignment (later floppies taken in order, as
+// they are alike).
+struct Exhaustive {
+  const TreeModel& Model;
+  std::vector<std::vector<uint32_t>> On;  // files on floppy k, from 1
+  size_t Best = SIZE_MAX;
+
+  void Try(uint32_t f, size_t used) {
+    if (used >= Best) return;
+    if (f == Model.Clusters.size()) {
+      Best = used;
+      return;
+    }
+    for (size_t k = 1; k <= used + 1 && k < On.size(); ++k) {
+      On[k].push_back(f);
+      if (Holds(RoomOf(Model, k), RecountFloppy(Model, On[k]))) Try(f + 1, std::max(used, k));
+      On[k].pop_back();
+    }
+  }
+};
+
+TreeModel RandomModel(std::mt19937* rng) {
+  auto pick = [rng](uint32_t low, uint32_t high) {
+    return std::uniform_int_distribution<uint32_t>(low, high)(*rng);
+  };
+  TreeModel m;
+  m.ClusterBytes = 32 * pick(2, 4);  // a folder's "." and ".." already fill a cluster or half
+  uint32_t clusters = pick(6, 14);
+  uint32_t root = pick(0, 2) == 0 ? NoRootLimit : pick(2, 6);
+  m.Later = FloppyRoom{clusters, root, true, m.ClusterBytes};
+  m.First = FloppyRoom{clusters - pick(0, clusters / 2),
+                       root == NoRootLimit ? root : root - pick(0, root - 1), true, m.ClusterBytes};
+  uint32_t folders = pick(1, 5);
+  m.Parent = {0};
+  m.FolderEntries = {0};
+  for (uint32_t i = 1; i < folders; ++i) {
+    m.Parent.push_back(pick(0, i - 1));
+    m.FolderEntries.push_back(pick(1, 2));
+  }
+  uint32_t files = pick(1, 7);
+  m.FolderOf = {0};
+  m.Clusters = {0};
+  m.Entries = {0};
+  for (uint32_t f = 1; f <= files; ++f) {
+    m.FolderOf.push_back(pick(0, folders - 1));
+    m.Clusters.push_back(static_cast<uint16_t>(pick(1, clusters / 2 + 1)));
+    m.Entries.push_back(pick(1, 3));
+  }
+  return m;
+}
+
+// Every file fits an empty later floppy with its folders, as the planner requires.
+bool Plannable(const TreeModel& m) {
+  for (uint32_t f = 1; f < m.Clusters.size(); ++f) {
+    if (!Holds(m.Later, RecountFloppy(m, {f}))) return false;
+  }
+  return true;
+}
+
+TEST(TreePlan, EveryPlanHoldsAndTheBoundsHoldOnRandomTrees) {
+  std::mt19937 rng(20261224);
+  int planned = 0, proved = 0, tight = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    TreeModel m = RandomModel(&rng);
+    if (!Plannable(m)) continue;
+    ++planned;
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    TreeResult result = PlanTree(m);
+    const BinPlan& plan = result.Best;
+    ASSERT_EQ(plan.FloppyOf.size(), m.Clusters.size());
+    ASSERT_EQ(result.Floppies, plan.Floppies);
+    std::vector<std::vector<uint32_t>> on(plan.Floppies + 1u);
+    for (uint32_t f = 1; f < m.Clusters.size(); ++f) {
+      ASSERT_GE(plan.FloppyOf[f], 1);
+      ASSERT_LE(plan.FloppyOf[f], plan.Floppies);
+      on[plan.FloppyOf[f]].push_back(f);
+    }
+    for (size_t k = 1; k <= plan.Floppies; ++k) {
+      Recount r = RecountFloppy(m, on[k]);
+      EXPECT_TRUE(Holds(RoomOf(m, k), r)) << "floppy " << k << " overfull";
+      // The planner's own load, built file by file, says the same.
+      TreeLoad load = EmptyLoad(m);
+      for (uint32_t f : on[k]) {
+        EXPECT_TRUE(HoldsFile(m, RoomOf(m, k), load, f));
+        AddFile(m, &load, f);
+      }
+      EXPECT_EQ(load.FileClusters + load.FolderClusters, r.Clusters) << "floppy " << k;
+      EXPECT_EQ(load.Entries[0], r.RootEntries) << "floppy " << k;
+    }
+
+    Exhaustive search{m, std::vector<std::vector<uint32_t>>(m.Clusters.size() + 1)};
+    search.Try(1, 1);
+    ASSERT_NE(search.Best, SIZE_MAX);
+    EXPECT_LE(result.Bounds.Clusters, search.Best);
+    EXPECT_LE(result.Bounds.LargeItems, search.Best);
+    EXPECT_LE(result.Bounds.RootEntries, search.Best);
+    EXPECT_LE(result.Bound, search.Best);
+    EXPECT_GE(result.Floppies, search.Best);
+    EXPECT_GE(std::min({result.FirstFit, result.TreeOrder, result.WholeFolders}), result.Floppies);
+    proved += result.Bound == result.Floppies;
+    tight += result.Floppies == search.Best;
+  }
+  // The random trees must reach the cases that matter: most plannable, a fair share proved.
+  EXPECT_GT(planned, 2000);
+  EXPECT_GT(proved, planned / 2);
+  EXPECT_GT(tight, planned * 3 / 4);
+}
+
+}  // namespace
