@@ -12,14 +12,9 @@ namespace {
 // A main file or folder under the DOS name of an initial file would meet it in floppy 1's root.
 void KeepApartFromInitialFiles(const std::vector<ScannedName>& rootNames) {
   std::unordered_map<std::string, const ScannedName*> initial;
-  auto stored = [](const std::string& dos) {
-    std::string name = dos;
-    for (char& c : name) c = UpperAscii(c);
-    return name;
-  };
-  for (const ScannedName& name : Run.InitialNames) initial.emplace(stored(name.Dos), &name);
+  for (const ScannedName& name : Run.InitialNames) initial.emplace(StoredName(name.Dos), &name);
   for (const ScannedName& name : rootNames) {
-    auto same = initial.find(stored(name.Dos));
+    auto same = initial.find(StoredName(name.Dos));
     if (same == initial.end()) continue;
     RunError(CheckFailed, Site::BestNameClash,
              "the initial file '%s' and the file '%s' would both be stored as '%s' in the root "
