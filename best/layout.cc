@@ -35,6 +35,16 @@ void CheckInitialEntries(const RunLayout& layout) {
            layout.LongNames ? ", or plan without --long-names" : "");
 }
 
+// The rooms of floppy 1, what its initial files leave, and of every later floppy, once the
+// initial files' entries are known to fit floppy 1's root.
+void SetRooms(RunLayout* layout) {
+  CheckInitialEntries(*layout);
+  const RunSettings& s = Run.Settings;
+  layout->First = RoomOf(layout->Disk, static_cast<uint32_t>(s.ClustersPerDisk - s.InitClusters),
+                         layout->InitialEntries, layout->Folders);
+  layout->Later = RoomOf(layout->Disk, 0, 0, layout->Folders);
+}
+
 // Every main file fits an empty later floppy.
 void CheckFileEntries(const RunLayout& layout, const CountedArray* sizes) {
   for (uint16_t f = 1; f <= ArrayCount(sizes); ++f) {
@@ -83,16 +93,11 @@ RunLayout LayoutOfRun(const BestOptions& options) {
   if (options.LongNames) kept = KeptLongNames(named);
   size_t initial = Run.InitialNames.size();
   for (size_t i = 0; i < named.size(); ++i) {
-    const std::string& host =
-        i < initial ? Run.InitialNames[i].Host : Run.MainNames[i - initial].Host;
-    uint32_t entries = FileEntries(host.data(), host.size(), kept[i]);
+    uint32_t entries = FileEntries(named[i].Host.data(), named[i].Host.size(), kept[i]);
     if (i < initial) layout.InitialEntries += entries;
     if (i >= initial) layout.Entries.push_back(static_cast<uint16_t>(entries));
   }
-  CheckInitialEntries(layout);
-  layout.First = RoomOf(layout.Disk, static_cast<uint32_t>(s.ClustersPerDisk - s.InitClusters),
-                        layout.InitialEntries, layout.Folders);
-  layout.Later = RoomOf(layout.Disk, 0, 0, layout.Folders);
+  SetRooms(&layout);
   CheckFileEntries(layout, Run.Sizes);
   return layout;
 }
@@ -146,10 +151,7 @@ TreeModel TreeModelOfRun(const BestOptions& options, RunLayout* layout) {
       model.FolderEntries[i - initial - files + 1] = n;
     }
   }
-  CheckInitialEntries(*layout);
-  layout->First = RoomOf(layout->Disk, static_cast<uint32_t>(s.ClustersPerDisk - s.InitClusters),
-                         layout->InitialEntries, true);
-  layout->Later = RoomOf(layout->Disk, 0, 0, true);
+  SetRooms(layout);
   model.First = layout->First;
   model.Later = layout->Later;
   CheckTreeFiles(model);
