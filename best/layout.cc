@@ -12,14 +12,9 @@ namespace {
 // A main file or folder under the DOS name of an initial file would meet it in floppy 1's root.
 void KeepApartFromInitialFiles(const std::vector<ScannedName>& rootNames) {
   std::unordered_map<std::string, const ScannedName*> initial;
-  auto stored = [](const std::string& dos) {
-    std::string name = dos;
-    for (char& c : name) c = UpperAscii(c);
-    return name;
-  };
-  for (const ScannedName& name : Run.InitialNames) initial.emplace(stored(name.Dos), &name);
+  for (const ScannedName& name : Run.InitialNames) initial.emplace(StoredName(name.Dos), &name);
   for (const ScannedName& name : rootNames) {
-    auto same = initial.find(stored(name.Dos));
+    auto same = initial.find(StoredName(name.Dos));
     if (same == initial.end()) continue;
     RunError(CheckFailed, Site::BestNameClash,
              "the initial file '%s' and the file '%s' would both be stored as '%s' in the root "
@@ -38,6 +33,16 @@ void CheckInitialEntries(const RunLayout& layout) {
            s.InitMask, s.InitPath, layout.InitialEntries + LabelEntries,
            layout.LongNames ? " with their long names" : "", root,
            layout.LongNames ? ", or plan without --long-names" : "");
+}
+
+// The rooms of floppy 1, what its initial files leave, and of every later floppy, once the
+// initial files' entries are known to fit floppy 1's root.
+void SetRooms(RunLayout* layout) {
+  CheckInitialEntries(*layout);
+  const RunSettings& s = Run.Settings;
+  layout->First = RoomOf(layout->Disk, static_cast<uint32_t>(s.ClustersPerDisk - s.InitClusters),
+                         layout->InitialEntries, layout->Folders);
+  layout->Later = RoomOf(layout->Disk, 0, 0, layout->Folders);
 }
 
 // Every main file fits an empty later floppy.
@@ -88,16 +93,11 @@ RunLayout LayoutOfRun(const BestOptions& options) {
   if (options.LongNames) kept = KeptLongNames(named);
   size_t initial = Run.InitialNames.size();
   for (size_t i = 0; i < named.size(); ++i) {
-    const std::string& host =
-        i < initial ? Run.InitialNames[i].Host : Run.MainNames[i - initial].Host;
-    uint32_t entries = FileEntries(host.data(), host.size(), kept[i]);
+    uint32_t entries = FileEntries(named[i].Host.data(), named[i].Host.size(), kept[i]);
     if (i < initial) layout.InitialEntries += entries;
     if (i >= initial) layout.Entries.push_back(static_cast<uint16_t>(entries));
   }
-  CheckInitialEntries(layout);
-  layout.First = RoomOf(layout.Disk, static_cast<uint32_t>(s.ClustersPerDisk - s.InitClusters),
-                        layout.InitialEntries, layout.Folders);
-  layout.Later = RoomOf(layout.Disk, 0, 0, layout.Folders);
+  SetRooms(&layout);
   CheckFileEntries(layout, Run.Sizes);
   return layout;
 }
@@ -151,10 +151,7 @@ TreeModel TreeModelOfRun(const BestOptions& options, RunLayout* layout) {
       model.FolderEntries[i - initial - files + 1] = n;
     }
   }
-  CheckInitialEntries(*layout);
-  layout->First = RoomOf(layout->Disk, static_cast<uint32_t>(s.ClustersPerDisk - s.InitClusters),
-                         layout->InitialEntries, true);
-  layout->Later = RoomOf(layout->Disk, 0, 0, true);
+  SetRooms(layout);
   model.First = layout->First;
   model.Later = layout->Later;
   CheckTreeFiles(model);

@@ -143,12 +143,9 @@ void NoticeTreeLeftOut(const TreeScan& scan) {
 // The files left out as larger than a floppy, on one line.
 void NoticeSkippedLarge(const std::vector<LeftOutName>& leftOut) {
   if (leftOut.empty()) return;
-  std::string listed;
-  for (size_t i = 0; i < leftOut.size() && i < NamedLargeFiles; ++i) {
-    char clusters[32];
-    std::snprintf(clusters, sizeof clusters, "' (%llu)",
-                  static_cast<unsigned long long>(leftOut[i].Clusters));
-    listed.append(i == 0 ? "'" : ", '").append(leftOut[i].HostPath).append(clusters);
+  LargeFiles listed;
+  for (const LeftOutName& file : leftOut) {
+    NoteLargeFile(&listed, file.HostPath, file.HostPath, file.Clusters);
   }
   char rest[48] = "";
   if (leftOut.size() > NamedLargeFiles) {
@@ -158,7 +155,7 @@ void NoticeSkippedLarge(const std::vector<LeftOutName>& leftOut) {
       "%zu file%s larger than a floppy %s left out of the plan (--skip-large), clusters in "
       "brackets: %s%s; the Log lists %s, copy %s some other way",
       leftOut.size(), leftOut.size() == 1 ? "" : "s", leftOut.size() == 1 ? "is" : "are",
-      listed.c_str(), rest, leftOut.size() == 1 ? "it" : "them",
+      listed.Listed.c_str(), rest, leftOut.size() == 1 ? "it" : "them",
       leftOut.size() == 1 ? "it" : "them");
 }
 
@@ -175,15 +172,16 @@ int32_t ScanMainTree() {
              "choose a drive geometry with smaller clusters",
              tree.Files[0].HostPath.c_str());
   }
-  std::vector<bool> large(tree.Files.size(), false);
+  std::vector<uint64_t> clusters(tree.Files.size());
   for (size_t i = 0; i < tree.Files.size(); ++i) {
-    large[i] = ClustersOfBytes(tree.Files[i].Size, s.ClusterSize) > s.ClustersPerDisk;
+    clusters[i] = ClustersOfBytes(tree.Files[i].Size, s.ClusterSize);
   }
+  auto large = [&](size_t i) { return clusters[i] > s.ClustersPerDisk; };
   if (Run.SkipLarge) {
     // A file written nowhere need not be reached.
     std::vector<uint32_t> reached;
     for (uint32_t i : tree.Unreachable) {
-      if (!large[i]) reached.push_back(i);
+      if (!large(i)) reached.push_back(i);
     }
     tree.Unreachable = reached;
   }
@@ -194,14 +192,13 @@ int32_t ScanMainTree() {
   int64_t total = 0;
   for (size_t i = 0; i < tree.Files.size(); ++i) {
     const TreeFile& file = tree.Files[i];
-    uint64_t clusters = ClustersOfBytes(file.Size, s.ClusterSize);
-    if (large[i] && Run.SkipLarge) {
-      Run.LeftOut.push_back(LeftOutName{file.DosPath, file.HostPath, clusters});
-    } else if (large[i]) {
-      NoteLargeFile(&tooLarge, file.HostPath, file.HostPath, clusters);
+    if (large(i) && Run.SkipLarge) {
+      Run.LeftOut.push_back(LeftOutName{file.DosPath, file.HostPath, clusters[i]});
+    } else if (large(i)) {
+      NoteLargeFile(&tooLarge, file.HostPath, file.HostPath, clusters[i]);
     } else {
       Run.TreeFileOf.push_back(static_cast<uint32_t>(i));
-      total += static_cast<int64_t>(clusters);
+      total += static_cast<int64_t>(clusters[i]);
     }
   }
   if (tooLarge.Count > 0) FilesTooLarge(tooLarge, s.MainPath, s.ClusterSize, s.ClustersPerDisk);
@@ -217,7 +214,7 @@ int32_t ScanMainTree() {
   Run.MainNames.clear();
   for (size_t f = 1; f <= count; ++f) {
     const TreeFile& file = tree.Files[Run.TreeFileOf[f]];
-    Words(Run.Sizes)[f] = static_cast<uint16_t>(ClustersOfBytes(file.Size, s.ClusterSize));
+    Words(Run.Sizes)[f] = static_cast<uint16_t>(clusters[Run.TreeFileOf[f]]);
     std::memcpy(NameSlot(Run.Names, static_cast<uint16_t>(f)), file.DosName.data(),
                 file.DosName.size());
     Run.MainNames.push_back(ScannedName{file.HostName, file.DosName, file.HostPath});

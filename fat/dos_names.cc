@@ -259,6 +259,12 @@ DosName NewAlias(AliasSearch& search, const AliasStem& stem) {
 
 }  // namespace
 
+std::string StoredName(std::string_view dosName) {
+  std::string name(dosName);
+  for (char& c : name) c = UpperAscii(c);
+  return name;
+}
+
 bool IsValidShortName(const char* name, size_t length) {
   if (length == 0 || length > 12) return false;
   size_t base = 0;

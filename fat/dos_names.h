@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // DOS folds case by ASCII alone: a to z become A to Z, every other byte stays as it is.
 constexpr char UpperAscii(char c) {
@@ -19,6 +21,9 @@ constexpr bool SameIgnoringCase(const char* a, const char* b) {
   }
   return *a == *b;
 }
+
+// The name a file is stored under: its DOS name in capitals, as DOS itself stores it.
+std::string StoredName(std::string_view dosName);
 
 // A DOS name: at most 12 characters and a terminating NUL.
 struct DosName {

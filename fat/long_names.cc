@@ -188,7 +188,7 @@ std::vector<bool> KeptLongNames(const std::vector<NamedFile>& files) {
   std::vector<std::string> stored(files.size());
   std::unordered_map<std::u16string, size_t> shortNames;  // key, files that have it
   for (size_t i = 0; i < files.size(); ++i) {
-    for (char c : files[i].Dos) stored[i].push_back(UpperAscii(c));
+    stored[i] = StoredName(files[i].Dos);
     ++shortNames[LongNameKey(LongNameUnits(stored[i]))];
   }
   std::vector<bool> kept(files.size(), false);

@@ -417,12 +417,6 @@ uint32_t ClusterBytes(const FloppyFormat& format) { return format.SectorsPerClus
 
 uint64_t ImageBytes(const FloppyFormat& format) { return format.TotalSectors * 512ull; }
 
-std::string StoredName(const std::string& dosName) {
-  std::string name = dosName;
-  for (char& c : name) c = UpperAscii(c);
-  return name;
-}
-
 LayoutProblems LayOutFloppies(const LogPlan& log, const WritePlan& plan, const FloppyFormat& format,
                               bool folders, uint64_t digest, std::vector<FloppyLayout>* floppies) {
   LayoutProblems problems;

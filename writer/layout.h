@@ -27,9 +27,6 @@ const FloppyFormat* MatchingFormat(uint16_t clusterSize, uint16_t clustersPerDis
 uint32_t ClusterBytes(const FloppyFormat& format);
 uint64_t ImageBytes(const FloppyFormat& format);
 
-// The name a file is stored under: its DOS name in capitals, as DOS itself stores it.
-std::string StoredName(const std::string& dosName);
-
 // One file of a floppy as it will be stored.
 struct PlacedFile {
   const SourceFile* Source;
