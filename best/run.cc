@@ -39,8 +39,9 @@ const char BestUsageHead[] =
     "  --recursive   every matching file of the tree below MainPath, each floppy making\n"
     "                the folders its files need (their clusters and entries counted);\n"
     "                fewest floppies first, then as few folders split as it finds\n"
-    "  --skip-large  files larger than a floppy are left out of the plan and listed (in\n"
-    "                the Log and on standard error) instead of ending the run\n"
+    "  --skip-large  files larger than a floppy (in a tree, with the folders of their\n"
+    "                paths) are left out of the plan and listed (in the Log and on\n"
+    "                standard error) instead of ending the run\n"
     "  --            ends the options\n"
     "\n";
 

@@ -176,7 +176,13 @@ int32_t ScanMainTree() {
   for (size_t i = 0; i < tree.Files.size(); ++i) {
     clusters[i] = ClustersOfBytes(tree.Files[i].Size, s.ClusterSize);
   }
-  auto large = [&](size_t i) { return clusters[i] > s.ClustersPerDisk; };
+  // Without SkipLarge only a file larger than the floppy itself is refused here; one that fits
+  // it but not with its folders is refused where the planner counts them exactly.
+  auto large = [&](size_t i) {
+    const std::string& path = tree.Files[i].DosPath;
+    return LargerThanFloppy(clusters[i], path.data(), Run.SkipLarge ? path.size() : 0,
+                            s.ClustersPerDisk);
+  };
   if (Run.SkipLarge) {
     // A file written nowhere need not be reached.
     std::vector<uint32_t> reached;

@@ -353,3 +353,10 @@ size_t DosFolderPathLength(const char* dosPath, size_t length) {
 bool DosReaches(const char* dosPath, size_t length) {
   return DosFolderPathLength(dosPath, length) <= MaxDosFolderPath;
 }
+
+bool LargerThanFloppy(uint64_t clusters, const char* dosPath, size_t length,
+                      uint64_t clustersPerDisk) {
+  uint64_t folders = 0;
+  for (size_t i = 0; i < length; ++i) folders += dosPath[i] == '\\' ? 1 : 0;
+  return clusters + folders > clustersPerDisk;
+}

@@ -65,3 +65,9 @@ size_t DosFolderPathLength(const char* dosPath, size_t length);
 // True when DOS can reach the file at `dosPath`: its folder path is at most MaxDosFolderPath
 // characters. Planners refuse a file it cannot reach, and the writer a Log that plans one.
 bool DosReaches(const char* dosPath, size_t length);
+
+// True when no floppy of `clustersPerDisk` holds a file of `clusters` at `dosPath` (as for
+// DosFolderPathLength) even empty: with the folders its path makes there, one cluster each at
+// least. What --skip-large leaves out, and the writer takes as left out.
+bool LargerThanFloppy(uint64_t clusters, const char* dosPath, size_t length,
+                      uint64_t clustersPerDisk);

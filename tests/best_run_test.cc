@@ -404,17 +404,22 @@ TEST(BestRun, WholeLogMatchesHandDerivedText) {
 }
 
 // --skip-large leaves the files larger than a floppy out of the plan, in one directory and in a
-// tree: each in a line of the Log after the layout lines, all of them in one notice.
+// tree: each in a line of the Log after the layout lines, all of them in one notice. In a tree a
+// file larger than what a floppy holds with the folders of its path (one cluster each) is left out
+// too, and one that fits with them is planned: A\B\W.DAT would need 2848 clusters, A\V.DAT takes
+// the 2847 of a floppy whole.
 TEST(BestRun, SkipLargeListsWhatItLeavesOut) {
   struct Case {
     const char* About;
     std::vector<std::string> Args;
+    std::string Summary;
     std::vector<std::string> LeftOut;
     std::string Err;
   };
   const Case cases[] = {
       {"one directory",
        {"--skip-large", "D", "*.*", "A"},
+       "1 clusters in 1 files: 1 floppies is optimal.",
        {"Left out, larger than a floppy: Z.DAT (2848 clusters)."},
        "floppack-best: MainPath 'D' holds 1 subdirectory matching '*.*', which is left out; plan "
        "a subdirectory in a run of its own\n"
@@ -422,22 +427,28 @@ TEST(BestRun, SkipLargeListsWhatItLeavesOut) {
        "clusters in brackets: 'D/Z.DAT' (2848); the Log lists it, copy it some other way\n"},
       {"a tree",
        {"--recursive", "--skip-large", "D", "*.*", "A"},
-       {"Left out, larger than a floppy: A\\Y.DAT (3000 clusters).",
+       "2847 clusters in 2 files: 1 floppies is optimal.",
+       {"Left out, larger than a floppy: A\\B\\W.DAT (2846 clusters).",
+        "Left out, larger than a floppy: A\\Y.DAT (3000 clusters).",
         "Left out, larger than a floppy: Z.DAT (2848 clusters)."},
-       "floppack-best: 2 files larger than a floppy are left out of the plan (--skip-large), "
-       "clusters in brackets: 'D/A/Y.DAT' (3000), 'D/Z.DAT' (2848); the Log lists them, copy "
-       "them some other way\n"},
+       "floppack-best: 3 files larger than a floppy are left out of the plan (--skip-large), "
+       "clusters in brackets: 'D/A/B/W.DAT' (2846), 'D/A/Y.DAT' (3000), 'D/Z.DAT' (2848); the "
+       "Log lists them, copy them some other way\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.About);
-    Fixture fixture({{"D/A/Y.DAT", 3000 * 512}, {"D/Z.DAT", 2848 * 512}, {"D/B.DAT", 100}},
+    Fixture fixture({{"D/A/Y.DAT", 3000 * 512},
+                     {"D/A/B/W.DAT", 2846 * 512},
+                     {"D/A/V.DAT", 2846 * 512},
+                     {"D/Z.DAT", 2848 * 512},
+                     {"D/B.DAT", 100}},
                     "1.44M");
     PlannerRun run = fixture.Run(FloppackBestBinary(), c.Args);
     EXPECT_EQ(run.Result.Status, 0);
     EXPECT_EQ(run.Result.Err, c.Err);
     std::vector<std::string> lines = LogLines(run.Log);
     ASSERT_GE(lines.size(), 16u + c.LeftOut.size());
-    EXPECT_EQ(lines[11], "1 clusters in 1 files: 1 floppies is optimal.");
+    EXPECT_EQ(lines[11], c.Summary);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 16, lines.begin() + 16 + c.LeftOut.size()),
               c.LeftOut);
   }
@@ -812,11 +823,20 @@ TEST(BestRun, OptionsAndLayoutsThatCannotBeEndTheRun) {
       {"a file that fits no floppy with its folder",
        {{"D/A/X.DAT", 2847 * 512}},
        "1.44M",
-       {"--recursive", "--skip-large", "D", "*.*", "A"},
+       {"--recursive", "D", "*.*", "A"},
        "Runtime error 201 at 0006:0016.\r\n",
        "floppack-best: file 'D/A/X.DAT' of 2847 clusters fits no floppy of this drive together "
        "with the folders of its path 'A\\X.DAT'; move it nearer to the top of the tree, or leave "
        "it out\n"},
+      // --skip-large counts a cluster for each folder; a long name's entries may need two.
+      {"a file whose long name fills its folder's cluster, with --skip-large",
+       {{"D/A/" + std::string(200, 'x'), 2846 * 512}},
+       "1.44M",
+       {"--recursive", "--skip-large", "--long-names", "D", "*.*", "A"},
+       "Runtime error 201 at 0006:0016.\r\n",
+       "floppack-best: file 'D/A/" + std::string(200, 'x') +
+           "' of 2846 clusters fits no floppy of this drive together with the folders of its "
+           "path 'A\\XXXXXX~1'; move it nearer to the top of the tree, or leave it out\n"},
       {"a tree's file larger than a floppy",
        {{"D/A/X.DAT", 2848 * 512}, {"D/B.DAT", 100}},
        "1.44M",

@@ -496,9 +496,15 @@ TEST(LogPlan, RefusesBrokenPathsAndLeftOutLines) {
        "'Folder of floppy 1: FILES, 1 clusters.'" +
            asWritten},
       {"a file left out that fits a floppy",
-       withLayout(3, "Left out, larger than a floppy: UTILS\\DISK.IMG (2847 clusters)."),
+       withLayout(3, "Left out, larger than a floppy: DISK.IMG (2847 clusters)."),
+       "does not agree with itself: line 17 leaves out 'DISK.IMG' as larger than a floppy, and "
+       "its 2847 clusters fit the 2847 of one" +
+           asWritten},
+      // A file that fits the floppy alone is left out only where its folders do not fit with it.
+      {"a file left out that fits a floppy with its folder",
+       withLayout(3, "Left out, larger than a floppy: UTILS\\DISK.IMG (2846 clusters)."),
        "does not agree with itself: line 17 leaves out 'UTILS\\DISK.IMG' as larger than a floppy, "
-       "and its 2847 clusters fit the 2847 of one" +
+       "and its 2846 clusters fit the 2847 of one with the folders of its path" +
            asWritten},
       {"a left-out line without its clusters",
        withLayout(3, "Left out, larger than a floppy: UTILS\\DISK.IMG."),

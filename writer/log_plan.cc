@@ -315,12 +315,14 @@ bool ReadLeftOut(Reader* r, LogPlan* plan) {
     if (!TakeNumber(&line, UINT64_MAX, &clusters) || line != LeftOutEnd) {
       return r->Wrong(leftOut);
     }
-    if (clusters <= plan->ClustersPerDisk) {
+    if (!LargerThanFloppy(clusters, name.data(), name.size(), plan->ClustersPerDisk)) {
+      bool folders = name.find('\\') != Text::npos;
       return r->Inconsistent(Printed(
           "line %zu leaves out '%.*s' as larger than a floppy, and "
-          "its %llu clusters fit the %u of one",
+          "its %llu clusters fit the %u of one%s",
           r->LineNumber(), static_cast<int>(name.size()), name.data(),
-          static_cast<unsigned long long>(clusters), static_cast<unsigned>(plan->ClustersPerDisk)));
+          static_cast<unsigned long long>(clusters), static_cast<unsigned>(plan->ClustersPerDisk),
+          folders ? " with the folders of its path" : ""));
     }
     plan->LeftOut.push_back(LeftOutFile{std::string(name), clusters});
     ++r->Next;
