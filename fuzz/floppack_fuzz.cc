@@ -272,7 +272,9 @@ void WriterLog(const std::string& text) {
     Require(sum <= (k == 0 ? plan.InitClusters : plan.ClustersPerDisk), "an overfull floppy");
   }
   for (const LeftOutFile& file : plan.LeftOut) {
-    Require(file.Clusters > plan.ClustersPerDisk, "a file left out that fits a floppy");
+    // Each folder of its path takes a cluster of the floppy at least.
+    uint64_t folders = static_cast<uint64_t>(std::count(file.Name.begin(), file.Name.end(), '\\'));
+    Require(file.Clusters + folders > plan.ClustersPerDisk, "a file left out that fits a floppy");
     Require(plan.Layout == LogLayout::Tree ? IsDosPath(file.Name)
                                            : IsValidShortName(file.Name.data(), file.Name.size()),
             "a file left out without a DOS name");
