@@ -10,16 +10,19 @@
 namespace {
 
 // A main file or folder under the DOS name of an initial file would meet it in floppy 1's root.
-void KeepApartFromInitialFiles(const std::vector<ScannedName>& rootNames) {
+// The names from `firstFolder` on are folders'.
+void KeepApartFromInitialFiles(const std::vector<ScannedName>& rootNames, size_t firstFolder) {
   std::unordered_map<std::string, const ScannedName*> initial;
   for (const ScannedName& name : Run.InitialNames) initial.emplace(StoredName(name.Dos), &name);
-  for (const ScannedName& name : rootNames) {
+  for (size_t i = 0; i < rootNames.size(); ++i) {
+    const ScannedName& name = rootNames[i];
     auto same = initial.find(StoredName(name.Dos));
     if (same == initial.end()) continue;
     RunError(CheckFailed, Site::BestNameClash,
-             "the initial file '%s' and the file '%s' would both be stored as '%s' in the root "
+             "the initial file '%s' and the %s '%s' would both be stored as '%s' in the root "
              "directory of floppy 1; rename one of them",
-             same->second->Path.c_str(), name.Path.c_str(), same->first.c_str());
+             same->second->Path.c_str(), i < firstFolder ? "file" : "folder", name.Path.c_str(),
+             same->first.c_str());
   }
 }
 
@@ -85,7 +88,7 @@ void WriteTextLine(TextFile* log, const char* label, const char* text, Site site
 RunLayout LayoutOfRun(const BestOptions& options) {
   const RunSettings& s = Run.Settings;
   RunLayout layout{MediumOfRun(s), !options.RootOnly, options.LongNames, 0, {0}, {}, {}};
-  KeepApartFromInitialFiles(Run.MainNames);
+  KeepApartFromInitialFiles(Run.MainNames, Run.MainNames.size());
   std::vector<NamedFile> named;
   for (const ScannedName& n : Run.InitialNames) named.push_back({n.Host, n.Dos});
   for (const ScannedName& n : Run.MainNames) named.push_back({n.Host, n.Dos});
@@ -129,6 +132,7 @@ TreeModel TreeModelOfRun(const BestOptions& options, RunLayout* layout) {
       needed[x] = true;
     }
   }
+  const size_t topFiles = rootNames.size();
   for (size_t i = 1; i < tree.Folders.size(); ++i) {
     const TreeFolder& folder = tree.Folders[i];
     entries.push_back({folder.Parent, folder.HostName, folder.DosName, false});
@@ -136,7 +140,7 @@ TreeModel TreeModelOfRun(const BestOptions& options, RunLayout* layout) {
       rootNames.push_back({folder.HostName, folder.DosName, folder.HostPath});
     }
   }
-  KeepApartFromInitialFiles(rootNames);
+  KeepApartFromInitialFiles(rootNames, topFiles);
   std::vector<bool> kept(entries.size(), false);
   if (options.LongNames) kept = TreeKeptLongNames(entries);
   size_t initial = Run.InitialNames.size();

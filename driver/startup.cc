@@ -134,10 +134,12 @@ void NoticeTreeLeftOut(const TreeScan& scan) {
     total += c.Count;
   }
   if (total == 0) return;
+  bool hidden = scan.HiddenFiles + scan.HiddenFolders > 0;
   Notice(
-      "the tree '%s' holds %s, which %s left out (hidden names begin with '.'); rename an entry "
-      "to plan it, or copy a linked folder into the tree",
-      Run.Settings.MainPath, listed.c_str(), total == 1 ? "is" : "are");
+      "the tree '%s' holds %s, which %s left out%s; rename an entry to plan it, or copy a "
+      "linked folder into the tree",
+      Run.Settings.MainPath, listed.c_str(), total == 1 ? "is" : "are",
+      hidden ? " (hidden names begin with '.')" : "");
 }
 
 // The files left out as larger than a floppy, on one line.

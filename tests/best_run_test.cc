@@ -454,6 +454,38 @@ TEST(BestRun, SkipLargeListsWhatItLeavesOut) {
   }
 }
 
+// A tree's entries that are not planned, counted in one notice: the reason a name is hidden only
+// where a hidden one is among them.
+TEST(BestRun, ATreeNamesTheEntriesItLeavesOut) {
+  const struct {
+    const char* About;
+    std::vector<FileSpec> Files;
+    std::string Err;
+  } cases[] = {
+      {"hidden entries and a linked folder",
+       {{"D/A.TXT", 100}, {"D/.HIDDEN", 100}, {"D/.CACHE/B.TXT", 100}},
+       "floppack-best: the tree 'D' holds 1 hidden file, 1 hidden folder, 1 symbolic link to a "
+       "folder, which are left out (hidden names begin with '.'); rename an entry to plan it, or "
+       "copy a linked folder into the tree\n"},
+      {"a linked folder alone",
+       {{"D/A.TXT", 100}},
+       "floppack-best: the tree 'D' holds 1 symbolic link to a folder, which is left out; rename "
+       "an entry to plan it, or copy a linked folder into the tree\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.About);
+    Fixture fixture(c.Files, "1.44M");
+    std::filesystem::create_directory(fixture.Dir / "E");
+    std::filesystem::create_directory_symlink("../E", fixture.Dir / "D/LINKED");
+    PlannerRun run = fixture.Run(FloppackBestBinary(), {"--recursive", "D", "*.*", "A"});
+    EXPECT_EQ(run.Result.Status, 0);
+    EXPECT_EQ(run.Result.Err, c.Err);
+    std::vector<std::string> lines = LogLines(run.Log);
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[11], "1 clusters in 1 files: 1 floppies is optimal.");
+  }
+}
+
 // The lines between the summary line and the report for outcomes that whole runs seldom show,
 // each worked out from the result's fields.
 struct LinesCase {
@@ -792,6 +824,13 @@ TEST(BestRun, OptionsAndLayoutsThatCannotBeEndTheRun) {
        "Runtime error 201 at 0006:0015.\r\n",
        "floppack-best: the initial file 'I/README.TXT' and the file 'D/readme.txt' would both be "
        "stored as 'README.TXT' in the root directory of floppy 1; rename one of them\n"},
+      {"an initial file under a top folder's DOS name",
+       {{"D/Docs/A.TXT", 100}, {"I/DOCS", 100}},
+       "1.44M",
+       {"--recursive", "D", "*.*", "A", "I", "*.*"},
+       "Runtime error 201 at 0006:0015.\r\n",
+       "floppack-best: the initial file 'I/DOCS' and the folder 'D/Docs' would both be stored "
+       "as 'DOCS' in the root directory of floppy 1; rename one of them\n"},
       {"initial files beyond the root",
        ManyFiles(1, 64, 10, Numbered),
        "160K",
