@@ -150,10 +150,11 @@ TEST(TreePlan, EveryPlanHoldsAndTheBoundsHoldOnRandomTrees) {
     proved += result.Bound == result.Floppies;
     tight += result.Floppies == search.Best;
   }
-  // The random trees must reach the cases that matter: most plannable, a fair share proved.
+  // The random trees must reach the cases that matter: most plannable, a fair share proved. The
+  // search finds the optimum of every one of these small trees.
   EXPECT_GT(planned, 2000);
-  EXPECT_GT(proved, planned / 2);
-  EXPECT_GT(tight, planned * 3 / 4);
+  EXPECT_GT(proved, planned * 4 / 5);
+  EXPECT_EQ(tight, planned);
 }
 
 }  // namespace
