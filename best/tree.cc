@@ -323,37 +323,107 @@ bool PackItems(const TreeModel& model, const std::vector<Item>& items, size_t fl
   return true;
 }
 
-// Each floppy's load under `plan`.
-std::vector<TreeLoad> LoadsOf(const TreeModel& model, const BinPlan& plan) {
-  std::vector<TreeLoad> loads(plan.Floppies, EmptyLoad(model));
-  for (uint32_t f = 1; f < model.Clusters.size(); ++f)
-    AddFile(model, &loads[plan.FloppyOf[f] - 1], f);
-  return loads;
+// A plan's floppies while it is changed: each one's files and load.
+struct Floppies {
+  std::vector<std::vector<uint32_t>> Files;
+  std::vector<TreeLoad> Loads;
+};
+
+Floppies FloppiesOf(const TreeModel& model, const BinPlan& plan) {
+  Floppies p{std::vector<std::vector<uint32_t>>(plan.Floppies),
+             std::vector<TreeLoad>(plan.Floppies, EmptyLoad(model))};
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) {
+    size_t k = plan.FloppyOf[f] - 1u;
+    p.Files[k].push_back(f);
+    AddFile(model, &p.Loads[k], f);
+  }
+  return p;
 }
 
-// Each split folder that fits a floppy whole, gathered onto the first floppy that holds the rest
-// of its files beside its own; a later floppy left empty is dropped.
-void Gather(const TreeModel& model, const std::vector<Group>& groups, BinPlan* plan) {
+// Floppy k's load without the files marked `moved`, with `more` added where it holds them all;
+// one step taken for each file.
+bool LoadWith(const TreeModel& model, const Floppies& p, size_t k, const std::vector<bool>& moved,
+              const std::vector<uint32_t>& more, uint64_t* budget, TreeLoad* load) {
+  *load = EmptyLoad(model);
+  for (uint32_t f : p.Files[k]) {
+    if (!moved[f]) AddFile(model, load, f);
+  }
+  *budget -= std::min<uint64_t>(*budget, p.Files[k].size());
+  for (uint32_t f : more) {
+    if (*budget == 0 || !HoldsFile(model, RoomOfFloppy(model, k), *load, f)) return false;
+    --*budget;
+    AddFile(model, load, f);
+  }
+  return true;
+}
+
+// Group g's files all onto floppy k: first its loose files (of the top, or of folders no floppy
+// holds whole) moved off it, largest first, each onto the first other floppy that holds it, until
+// k holds g's. False, the plan and `p` as they were, where it cannot within the budget.
+bool GatherOnto(const TreeModel& model, const Group& g, size_t k, const std::vector<bool>& loose,
+                Floppies* p, BinPlan* plan, uint64_t* budget) {
+  std::vector<uint32_t> need;
+  uint64_t needClusters = 0;
+  for (uint32_t f : g.Files) {
+    if (plan->FloppyOf[f] == k + 1) continue;
+    need.push_back(f);
+    needClusters += model.Clusters[f];
+  }
+  std::vector<uint32_t> out;
+  for (uint32_t f : p->Files[k]) {
+    if (loose[model.FolderOf[f]]) out.push_back(f);
+  }
+  out = Decreasing(model, out);
+  std::vector<bool> moved(model.Clusters.size(), false);
+  std::vector<std::pair<uint32_t, size_t>> moves;
+  const TreeLoad& own = p->Loads[k];
+  uint64_t room = RoomOfFloppy(model, k).Clusters - own.FileClusters - own.FolderClusters;
+  size_t next = 0;
+  for (;;) {
+    TreeLoad load;
+    if (room >= needClusters && LoadWith(model, *p, k, moved, need, budget, &load)) {
+      for (uint32_t f : need) plan->FloppyOf[f] = static_cast<uint16_t>(k + 1);
+      for (auto [f, j] : moves) plan->FloppyOf[f] = static_cast<uint16_t>(j + 1);
+      *p = FloppiesOf(model, *plan);
+      return true;
+    }
+    bool evicted = false;
+    while (next < out.size() && !evicted && *budget > 0) {
+      uint32_t f = out[next++];
+      for (size_t j = 0; j < p->Loads.size() && *budget > 0 && !evicted; ++j, --*budget) {
+        if (j == k || !HoldsFile(model, RoomOfFloppy(model, j), p->Loads[j], f)) continue;
+        AddFile(model, &p->Loads[j], f);
+        moves.emplace_back(f, j);
+        moved[f] = true;
+        room += model.Clusters[f];
+        evicted = true;
+      }
+    }
+    if (evicted) continue;
+    for (auto [f, j] : moves) {  // the floppies that took a file, as they were
+      p->Loads[j] = EmptyLoad(model);
+      for (uint32_t h : p->Files[j]) AddFile(model, &p->Loads[j], h);
+    }
+    return false;
+  }
+}
+
+// Each split folder that fits a floppy whole, gathered onto the first floppy that can take it;
+// a later floppy left empty is dropped.
+void Gather(const TreeModel& model, const std::vector<Group>& groups, uint64_t* budget,
+            BinPlan* plan) {
+  std::vector<bool> loose(model.Parent.size(), false);
+  loose[0] = true;
+  for (const Group& g : groups) loose[g.Folder] = g.Folder == 0 || !GroupFitsAlone(model, g);
+  Floppies p = FloppiesOf(model, *plan);
   for (const Group& g : groups) {
-    std::vector<uint16_t> on;
-    for (uint32_t f : g.Files) on.push_back(plan->FloppyOf[f]);
-    if (g.Folder == 0 || std::ranges::all_of(on, [&on](uint16_t k) { return k == on[0]; })) {
+    if (loose[g.Folder]) continue;
+    uint16_t first = plan->FloppyOf[g.Files[0]];
+    if (std::ranges::all_of(g.Files, [&](uint32_t f) { return plan->FloppyOf[f] == first; })) {
       continue;
     }
-    if (!GroupFitsAlone(model, g)) continue;
-    std::vector<TreeLoad> loads = LoadsOf(model, *plan);
-    for (size_t k = 0; k < loads.size(); ++k) {
-      TreeLoad load = loads[k];
-      bool holds = true;
-      for (uint32_t f : g.Files) {
-        if (plan->FloppyOf[f] == k + 1) continue;
-        holds = HoldsFile(model, RoomOfFloppy(model, k), load, f);
-        if (!holds) break;
-        AddFile(model, &load, f);
-      }
-      if (!holds) continue;
-      for (uint32_t f : g.Files) plan->FloppyOf[f] = static_cast<uint16_t>(k + 1);
-      break;
+    for (size_t k = 0; k < p.Loads.size() && *budget > 0; ++k) {
+      if (GatherOnto(model, g, k, loose, &p, plan, budget)) break;
     }
   }
   std::vector<uint16_t> renumbered(plan->Floppies + 1u, 0);
@@ -448,6 +518,10 @@ std::vector<SplitFolder> SplitFolders(const TreeModel& model, const BinPlan& pla
   return splits;
 }
 
+void GatherSplitFolders(const TreeModel& model, uint64_t* budget, BinPlan* plan) {
+  Gather(model, GroupsOf(model), budget, plan);
+}
+
 namespace {
 
 // The better of two plans: fewer floppies, then fewer split folders.
@@ -473,33 +547,35 @@ TreeResult PlanTree(const TreeModel& model) {
   for (const BinPlan& plan : plans) {
     if (Better(model, plan, best)) best = plan;
   }
-  // Fewer floppies, whole folders tried first; then, at the fewest, folders kept whole.
-  uint64_t budget = TreeSearchSteps;
+  // Fewer floppies (half the steps), whole folders tried first; then, at the fewest, folders
+  // kept whole (a quarter) and gathered (the rest).
+  uint64_t fewer = TreeSearchSteps / 2;
   std::vector<Item> files = FileItems(model);
   std::vector<Item> wholes = GroupItems(model, groups);
   if (best.Floppies > result.Bounds.Best) {
-    while (best.Floppies > result.Bounds.Best && budget > 0) {
+    while (best.Floppies > result.Bounds.Best && fewer > 0) {
       BinPlan found;
-      uint64_t share = std::min<uint64_t>(budget, TreeSearchSteps / 4);
-      budget -= share;
-      if (PackItems(model, wholes, best.Floppies - 1u, &share, &found) ||
-          PackItems(model, files, best.Floppies - 1u, &budget, &found)) {
-        best = found;
-      } else {
+      uint64_t share = fewer / 4;
+      fewer -= share;
+      if (!PackItems(model, wholes, best.Floppies - 1u, &share, &found) &&
+          !PackItems(model, files, best.Floppies - 1u, &fewer, &found)) {
         break;
       }
-      budget += share;
+      best = found;
+      fewer += share;
     }
     result.Searched = best.Floppies;
   }
   size_t forced = 0;  // folders no floppy holds whole
   for (const Group& g : groups) forced += g.Folder != 0 && !GroupFitsAlone(model, g);
+  uint64_t keep = TreeSearchSteps / 4;
   BinPlan whole;
-  if (SplitFolders(model, best).size() > forced && budget > 0 &&
-      PackItems(model, wholes, best.Floppies, &budget, &whole) && Better(model, whole, best)) {
+  if (SplitFolders(model, best).size() > forced &&
+      PackItems(model, wholes, best.Floppies, &keep, &whole) && Better(model, whole, best)) {
     best = whole;
   }
-  Gather(model, groups, &best);
+  uint64_t gather = TreeSearchSteps - TreeSearchSteps / 2 - TreeSearchSteps / 4;
+  Gather(model, groups, &gather, &best);
   result.Best = best;
   result.Floppies = result.Best.Floppies;
   result.Bound = std::min<uint32_t>(result.Bounds.Best, result.Floppies);

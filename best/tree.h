@@ -57,6 +57,12 @@ struct SplitFolder {
 };
 std::vector<SplitFolder> SplitFolders(const TreeModel& model, const BinPlan& plan);
 
+// Each folder of `plan` split over floppies that one floppy could hold whole, gathered onto the
+// first floppy that then holds it, after moving loose files off it (the top's, and those of
+// folders no floppy holds whole), largest first, each onto the first other floppy that holds it;
+// a later floppy left empty is dropped. Each file tried on a floppy is a step of `*budget`.
+void GatherSplitFolders(const TreeModel& model, uint64_t* budget, BinPlan* plan);
+
 struct TreeResult {
   TreeBounds Bounds;
   uint16_t FirstFit;      // first fit decreasing over the files
