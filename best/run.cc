@@ -101,8 +101,8 @@ void WriteLeftOutLines(TextFile* log) {
   }
 }
 
-// A recursive run's lines between the layout lines and the report: its bounds and candidates,
-// the result, the split folders, an empty line.
+// A recursive run's lines between the layout lines and the report: its bounds, candidates and
+// search, the result, the split folders, an empty line.
 void WriteTreeLines(TextFile* log, const TreeResult& result, bool rootKnown) {
   const TreeBounds& b = result.Bounds;
   WriteCountLine(log, ClusterBoundLabel, b.Clusters, FloppiesEnd, Site::BestClusterBoundLine);
@@ -113,6 +113,9 @@ void WriteTreeLines(TextFile* log, const TreeResult& result, bool rootKnown) {
   WriteCountLine(log, FirstFitLabel, result.FirstFit, FloppiesEnd, Site::BestFirstFitLine);
   WriteCountLine(log, TreeOrderLabel, result.TreeOrder, FloppiesEnd, Site::BestTreeBoundLine);
   WriteCountLine(log, WholeFoldersLabel, result.WholeFolders, FloppiesEnd, Site::BestTreeBoundLine);
+  if (result.Searched != 0) {
+    WriteCountLine(log, TreeSearchLabel, result.Searched, FloppiesEnd, Site::BestTreeBoundLine);
+  }
   bool proved = result.Floppies == result.Bound;
   WriteCountLine(log, proved ? ProvedLabel : NotProvedLabel, result.Bound, FloppiesEnd,
                  Site::BestResultLine);

@@ -198,6 +198,248 @@ BinPlan WholeFolders(const TreeModel& model, const std::vector<Group>& groups, s
   return p.Plan;
 }
 
+// What the search puts on one floppy at a time: a file alone, or a folder's files kept together.
+struct Item {
+  uint32_t Folder;
+  uint64_t Entries;
+  uint64_t Clusters;
+  std::vector<uint32_t> Files;
+  bool SameAsLast = false;  // a file alike in every count to the item before it
+};
+
+// Largest first, alike files next to each other (a folder's together), each marked when it is
+// alike to the one before, so that the search puts alike files in order.
+std::vector<Item> Ordered(std::vector<Item> items) {
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.Clusters != b.Clusters) return a.Clusters > b.Clusters;
+    if (a.Folder != b.Folder) return a.Folder < b.Folder;
+    return a.Entries > b.Entries;
+  });
+  for (size_t i = 1; i < items.size(); ++i) {
+    const Item& a = items[i - 1];
+    const Item& b = items[i];
+    items[i].SameAsLast = a.Files.size() == 1 && b.Files.size() == 1 && a.Folder == b.Folder &&
+                          a.Entries == b.Entries && a.Clusters == b.Clusters;
+  }
+  return items;
+}
+
+Item FileItem(const TreeModel& model, uint32_t f) {
+  return Item{model.FolderOf[f], model.Entries[f], model.Clusters[f], {f}};
+}
+
+std::vector<Item> FileItems(const TreeModel& model) {
+  std::vector<Item> items;
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) items.push_back(FileItem(model, f));
+  return Ordered(std::move(items));
+}
+
+// Whether an empty later floppy holds the whole group.
+bool GroupFitsAlone(const TreeModel& model, const Group& g) {
+  TreeLoad empty = EmptyLoad(model);
+  return Fits(model.Later, empty, g.Clusters, CostOf(model, empty, g.Folder, g.Entries));
+}
+
+// Every folder below the top that fits a floppy whole as one item, the other files alone.
+std::vector<Item> GroupItems(const TreeModel& model, const std::vector<Group>& groups) {
+  std::vector<Item> items;
+  for (const Group& g : groups) {
+    if (g.Folder != 0 && GroupFitsAlone(model, g)) {
+      items.push_back(Item{g.Folder, g.Entries, g.Clusters, g.Files});
+    } else {
+      for (uint32_t f : g.Files) items.push_back(FileItem(model, f));
+    }
+  }
+  return Ordered(std::move(items));
+}
+
+// Depth-first search for a plan of at most `floppies` floppies holding each item whole on one,
+// the items in their order, each onto the floppies in theirs; later floppies still empty are
+// alike, so only the first of them is tried, and an item alike to the one before goes no lower.
+// A branch ends where the free clusters left cannot hold the items' own. Gives up after `*budget`
+// tries of an item on a floppy, taking them from it.
+bool PackItems(const TreeModel& model, const std::vector<Item>& items, size_t floppies,
+               uint64_t* budget, BinPlan* plan) {
+  size_t n = items.size();
+  std::vector<uint64_t> rest(n + 1, 0);  // clusters of items i and after
+  for (size_t i = n; i-- > 0;) rest[i] = rest[i + 1] + items[i].Clusters;
+  uint64_t room = model.First.Clusters + uint64_t{model.Later.Clusters} * (floppies - 1);
+  if (rest[0] > room) return false;
+  std::vector<TreeLoad> loads(floppies, EmptyLoad(model));
+  std::vector<size_t> next(n + 1, 0), at(n, 0), savedFrom(n, 0);
+  std::vector<size_t> inUse(n + 1, 0);  // 1 + the last floppy holding any of items before i
+  std::vector<uint64_t> folderBefore(n, 0);
+  std::vector<uint32_t> saved;  // the entries along each placed item's path, before it
+  uint64_t used = 0;
+  size_t i = 0;
+  while (i < n) {
+    const Item& item = items[i];
+    size_t limit = std::min(floppies, std::max<size_t>(inUse[i] + 1, 2));
+    bool placed = false;
+    for (size_t k = next[i]; k < limit && !placed; ++k) {
+      if (*budget == 0) return false;
+      --*budget;
+      TreeLoad& load = loads[k];
+      Cost cost = CostOf(model, load, item.Folder, item.Entries);
+      if (!Fits(RoomOfFloppy(model, k), load, item.Clusters, cost)) continue;
+      if (used + item.Clusters + cost.Clusters + rest[i + 1] > room) continue;
+      at[i] = k;
+      savedFrom[i] = saved.size();
+      folderBefore[i] = load.FolderClusters;
+      for (uint32_t x = item.Folder;; x = model.Parent[x]) {
+        saved.push_back(load.Entries[x]);
+        if (x == 0) break;
+      }
+      Apply(model, &load, item.Folder, item.Entries);
+      load.FileClusters += item.Clusters;
+      used += item.Clusters + cost.Clusters;
+      inUse[i + 1] = std::max(inUse[i], k + 1);
+      placed = true;
+    }
+    if (placed) {
+      ++i;
+      next[i] = i < n && items[i].SameAsLast ? at[i - 1] : 0;
+      continue;
+    }
+    if (i == 0) return false;
+    --i;  // back to the item before, undone, onto its next floppy
+    TreeLoad& load = loads[at[i]];
+    size_t s = savedFrom[i];
+    for (uint32_t x = items[i].Folder;; x = model.Parent[x]) {
+      load.Entries[x] = saved[s++];
+      if (x == 0) break;
+    }
+    saved.resize(savedFrom[i]);
+    used -= items[i].Clusters + (load.FolderClusters - folderBefore[i]);
+    load.FolderClusters = folderBefore[i];
+    load.FileClusters -= items[i].Clusters;
+    next[i] = at[i] + 1;
+  }
+  plan->Floppies = static_cast<uint16_t>(std::max<size_t>(1, inUse[n]));
+  plan->FloppyOf.assign(model.Clusters.size(), 0);
+  for (size_t j = 0; j < n; ++j) {
+    for (uint32_t f : items[j].Files) plan->FloppyOf[f] = static_cast<uint16_t>(at[j] + 1);
+  }
+  return true;
+}
+
+// A plan's floppies while it is changed: each one's files and load.
+struct Floppies {
+  std::vector<std::vector<uint32_t>> Files;
+  std::vector<TreeLoad> Loads;
+};
+
+Floppies FloppiesOf(const TreeModel& model, const BinPlan& plan) {
+  Floppies p{std::vector<std::vector<uint32_t>>(plan.Floppies),
+             std::vector<TreeLoad>(plan.Floppies, EmptyLoad(model))};
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) {
+    size_t k = plan.FloppyOf[f] - 1u;
+    p.Files[k].push_back(f);
+    AddFile(model, &p.Loads[k], f);
+  }
+  return p;
+}
+
+// Floppy k's load without the files marked `moved`, with `more` added where it holds them all;
+// one step taken for each file.
+bool LoadWith(const TreeModel& model, const Floppies& p, size_t k, const std::vector<bool>& moved,
+              const std::vector<uint32_t>& more, uint64_t* budget, TreeLoad* load) {
+  *load = EmptyLoad(model);
+  for (uint32_t f : p.Files[k]) {
+    if (!moved[f]) AddFile(model, load, f);
+  }
+  *budget -= std::min<uint64_t>(*budget, p.Files[k].size());
+  for (uint32_t f : more) {
+    if (*budget == 0 || !HoldsFile(model, RoomOfFloppy(model, k), *load, f)) return false;
+    --*budget;
+    AddFile(model, load, f);
+  }
+  return true;
+}
+
+// Group g's files all onto floppy k: first its loose files (of the top, or of folders no floppy
+// holds whole) moved off it, largest first, each onto the first other floppy that holds it, until
+// k holds g's. False, the plan and `p` as they were, where it cannot within the budget.
+bool GatherOnto(const TreeModel& model, const Group& g, size_t k, const std::vector<bool>& loose,
+                Floppies* p, BinPlan* plan, uint64_t* budget) {
+  std::vector<uint32_t> need;
+  uint64_t needClusters = 0;
+  for (uint32_t f : g.Files) {
+    if (plan->FloppyOf[f] == k + 1) continue;
+    need.push_back(f);
+    needClusters += model.Clusters[f];
+  }
+  std::vector<uint32_t> out;
+  for (uint32_t f : p->Files[k]) {
+    if (loose[model.FolderOf[f]]) out.push_back(f);
+  }
+  out = Decreasing(model, out);
+  std::vector<bool> moved(model.Clusters.size(), false);
+  std::vector<std::pair<uint32_t, size_t>> moves;
+  const TreeLoad& own = p->Loads[k];
+  uint64_t room = RoomOfFloppy(model, k).Clusters - own.FileClusters - own.FolderClusters;
+  size_t next = 0;
+  for (;;) {
+    TreeLoad load;
+    if (room >= needClusters && LoadWith(model, *p, k, moved, need, budget, &load)) {
+      for (uint32_t f : need) plan->FloppyOf[f] = static_cast<uint16_t>(k + 1);
+      for (auto [f, j] : moves) plan->FloppyOf[f] = static_cast<uint16_t>(j + 1);
+      *p = FloppiesOf(model, *plan);
+      return true;
+    }
+    bool evicted = false;
+    while (next < out.size() && !evicted && *budget > 0) {
+      uint32_t f = out[next++];
+      for (size_t j = 0; j < p->Loads.size() && *budget > 0 && !evicted; ++j, --*budget) {
+        if (j == k || !HoldsFile(model, RoomOfFloppy(model, j), p->Loads[j], f)) continue;
+        AddFile(model, &p->Loads[j], f);
+        moves.emplace_back(f, j);
+        moved[f] = true;
+        room += model.Clusters[f];
+        evicted = true;
+      }
+    }
+    if (evicted) continue;
+    for (auto [f, j] : moves) {  // the floppies that took a file, as they were
+      p->Loads[j] = EmptyLoad(model);
+      for (uint32_t h : p->Files[j]) AddFile(model, &p->Loads[j], h);
+    }
+    return false;
+  }
+}
+
+// Each split folder that fits a floppy whole, gathered onto the first floppy that can take it;
+// a later floppy left empty is dropped.
+void Gather(const TreeModel& model, const std::vector<Group>& groups, uint64_t* budget,
+            BinPlan* plan) {
+  std::vector<bool> loose(model.Parent.size(), false);
+  loose[0] = true;
+  for (const Group& g : groups) loose[g.Folder] = g.Folder == 0 || !GroupFitsAlone(model, g);
+  Floppies p = FloppiesOf(model, *plan);
+  for (const Group& g : groups) {
+    if (loose[g.Folder]) continue;
+    uint16_t first = plan->FloppyOf[g.Files[0]];
+    if (std::ranges::all_of(g.Files, [&](uint32_t f) { return plan->FloppyOf[f] == first; })) {
+      continue;
+    }
+    for (size_t k = 0; k < p.Loads.size() && *budget > 0; ++k) {
+      if (GatherOnto(model, g, k, loose, &p, plan, budget)) break;
+    }
+  }
+  std::vector<uint16_t> renumbered(plan->Floppies + 1u, 0);
+  std::vector<bool> held(plan->Floppies + 1u, false);
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) held[plan->FloppyOf[f]] = true;
+  uint16_t count = 1;
+  renumbered[1] = 1;
+  for (uint16_t k = 2; k <= plan->Floppies; ++k) {
+    if (held[k]) renumbered[k] = ++count;
+  }
+  for (uint32_t f = 1; f < model.Clusters.size(); ++f) {
+    plan->FloppyOf[f] = renumbered[plan->FloppyOf[f]];
+  }
+  plan->Floppies = count;
+}
+
 uint32_t CeilingOf(uint64_t a, uint64_t b) { return static_cast<uint32_t>((a + b - 1) / b); }
 
 }  // namespace
@@ -276,6 +518,20 @@ std::vector<SplitFolder> SplitFolders(const TreeModel& model, const BinPlan& pla
   return splits;
 }
 
+void GatherSplitFolders(const TreeModel& model, uint64_t* budget, BinPlan* plan) {
+  Gather(model, GroupsOf(model), budget, plan);
+}
+
+namespace {
+
+// The better of two plans: fewer floppies, then fewer split folders.
+bool Better(const TreeModel& model, const BinPlan& a, const BinPlan& b) {
+  if (a.Floppies != b.Floppies) return a.Floppies < b.Floppies;
+  return SplitFolders(model, a).size() < SplitFolders(model, b).size();
+}
+
+}  // namespace
+
 TreeResult PlanTree(const TreeModel& model) {
   TreeResult result{};
   result.Bounds = BoundsOfTree(model);
@@ -287,16 +543,40 @@ TreeResult PlanTree(const TreeModel& model) {
   result.WholeFolders = plans[2].Floppies;
   uint16_t fewest = std::min({result.FirstFit, result.TreeOrder, result.WholeFolders});
   plans.push_back(WholeFolders(model, groups, fewest));
-  size_t best = 0, bestSplits = SIZE_MAX;
-  for (size_t i = 0; i < plans.size(); ++i) {
-    size_t splits = SplitFolders(model, plans[i]).size();
-    if (plans[i].Floppies < plans[best].Floppies ||
-        (plans[i].Floppies == plans[best].Floppies && splits < bestSplits)) {
-      best = i;
-      bestSplits = splits;
-    }
+  BinPlan best = plans[0];
+  for (const BinPlan& plan : plans) {
+    if (Better(model, plan, best)) best = plan;
   }
-  result.Best = plans[best];
+  // Fewer floppies (half the steps), whole folders tried first; then, at the fewest, folders
+  // kept whole (a quarter) and gathered (the rest).
+  uint64_t fewer = TreeSearchSteps / 2;
+  std::vector<Item> files = FileItems(model);
+  std::vector<Item> wholes = GroupItems(model, groups);
+  if (best.Floppies > result.Bounds.Best) {
+    while (best.Floppies > result.Bounds.Best && fewer > 0) {
+      BinPlan found;
+      uint64_t share = fewer / 4;
+      fewer -= share;
+      if (!PackItems(model, wholes, best.Floppies - 1u, &share, &found) &&
+          !PackItems(model, files, best.Floppies - 1u, &fewer, &found)) {
+        break;
+      }
+      best = found;
+      fewer += share;
+    }
+    result.Searched = best.Floppies;
+  }
+  size_t forced = 0;  // folders no floppy holds whole
+  for (const Group& g : groups) forced += g.Folder != 0 && !GroupFitsAlone(model, g);
+  uint64_t keep = TreeSearchSteps / 4;
+  BinPlan whole;
+  if (SplitFolders(model, best).size() > forced &&
+      PackItems(model, wholes, best.Floppies, &keep, &whole) && Better(model, whole, best)) {
+    best = whole;
+  }
+  uint64_t gather = TreeSearchSteps - TreeSearchSteps / 2 - TreeSearchSteps / 4;
+  Gather(model, groups, &gather, &best);
+  result.Best = best;
   result.Floppies = result.Best.Floppies;
   result.Bound = std::min<uint32_t>(result.Bounds.Best, result.Floppies);
   result.Splits = SplitFolders(model, result.Best);

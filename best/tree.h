@@ -57,19 +57,33 @@ struct SplitFolder {
 };
 std::vector<SplitFolder> SplitFolders(const TreeModel& model, const BinPlan& plan);
 
+// Each folder of `plan` split over floppies that one floppy could hold whole, gathered onto the
+// first floppy that then holds it, after moving loose files off it (the top's, and those of
+// folders no floppy holds whole), largest first, each onto the first other floppy that holds it;
+// a later floppy left empty is dropped. Each file tried on a floppy is a step of `*budget`.
+void GatherSplitFolders(const TreeModel& model, uint64_t* budget, BinPlan* plan);
+
 struct TreeResult {
   TreeBounds Bounds;
   uint16_t FirstFit;      // first fit decreasing over the files
   uint16_t TreeOrder;     // next fit in the tree's order
   uint16_t WholeFolders;  // first fit decreasing over whole folders, a folder split only where
                           // it fits no floppy
-  BinPlan Best;  // the fewest floppies of the candidates and of whole folders within that many,
-                 // then the fewest split folders
+  uint16_t Searched;      // the search's floppies where the candidates' fewest are above the
+                          // bound, else 0
+  BinPlan Best;  // the fewest floppies of the candidates and the search, then the fewest split
+                 // folders
   uint16_t Floppies;
   uint32_t Bound;  // Bounds.Best, at most Floppies
   std::vector<SplitFolder> Splits;
 };
 
-// Plans the tree. REQUIRES: every file fits an empty later floppy with the folders it needs
-// (HoldsFile on an EmptyLoad of Later).
+// The steps of PlanTree's search: tries of a file or a whole folder on a floppy.
+inline constexpr uint64_t TreeSearchSteps = 2000000;
+
+// Plans the tree: the candidates; where the fewest of them are above the bound, a search for a
+// plan of a floppy fewer (whole folders first, then any), again while it finds one; at the
+// fewest floppies, a search for one that keeps every folder whole that fits a floppy, then each
+// split folder gathered onto a floppy with room for it. REQUIRES: every file fits an empty later
+// floppy with the folders it needs (HoldsFile on an EmptyLoad of Later).
 TreeResult PlanTree(const TreeModel& model);

@@ -129,10 +129,12 @@ inline constexpr char LayoutTree[] =
 // A recursive run's lines between the layout lines and the result, each a label, a count of
 // floppies and FloppiesEnd: ClusterBoundLabel counts the folders' clusters too, then
 // LargeItemBoundLabel, TreeRootBoundLabel where the root's entries are known, FirstFitLabel,
-// TreeOrderLabel and WholeFoldersLabel.
+// TreeOrderLabel, WholeFoldersLabel and, where the fewest of those are above the bound, the
+// search's TreeSearchLabel.
 inline constexpr char TreeRootBoundLabel[] = "Lower bound by root entries: ";
 inline constexpr char TreeOrderLabel[] = "Next fit in the tree's order needs ";
 inline constexpr char WholeFoldersLabel[] = "First fit of whole folders needs ";
+inline constexpr char TreeSearchLabel[] = "Search of the tree needs ";
 // With --skip-large, one line for each file larger than a floppy, right after the root-directory
 // line: LeftOutLabel path LeftOutClusters clusters LeftOutEnd; the summary line counts none of
 // them.

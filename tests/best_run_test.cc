@@ -390,6 +390,65 @@ const WholeLogCase WholeLogCases[] = {
                          2)
                  .Parts()}),
      TreeLayout(false)},
+    // In units of 280 clusters, 5, 4, 4, 3, 2 and 2 fill two floppies exactly (5 3 2 and 4 4 2);
+    // first fit decreasing and whole folders put 5 and 4 together and need a third, and so does
+    // next fit in the names' order. The search finds the two.
+    {"a tree whose candidates need a floppy more than the search",
+     {{"D/A.DAT", 1400 * 512},
+      {"D/B.DAT", 1120 * 512},
+      {"D/C.DAT", 1120 * 512},
+      {"D/D.DAT", 840 * 512},
+      {"D/E.DAT", 560 * 512},
+      {"D/F.DAT", 560 * 512}},
+     "1.44M",
+     {"--recursive", "D", "*.*", "A"},
+     {"D", "", "*.*", "", 512, 2847, 2847},
+     Joined(
+         {{"5600 clusters in 6 files: 2 floppies is optimal.", "",
+           "Lower bound by clusters: 2 floppies.", "Lower bound by large files: 2 floppies.",
+           "Lower bound by root entries: 1 floppies.", "First fit decreasing needs 3 floppies.",
+           "Next fit in the tree's order needs 3 floppies.",
+           "First fit of whole folders needs 3 floppies.", "Search of the tree needs 2 floppies.",
+           "Proved optimal: no plan needs fewer than 2 floppies.", ""},
+          ExpectedLog()
+              .Report("best", 1000000,
+                      {{{{"A.DAT", 1400}, {"D.DAT", 840}, {"E.DAT", 560}}, 99},
+                       {{{"B.DAT", 1120}, {"C.DAT", 1120}, {"F.DAT", 560}}, 99}},
+                      2)
+              .Parts()}),
+     TreeLayout(false)},
+    // The same units in folders, F's as two files of 1: first fit decreasing reaches two floppies
+    // by splitting F (each half beside its folder's cluster in the room the others leave), and
+    // so do whole folders held to two; next fit and whole folders alone need three. The search
+    // keeps every folder whole: 5 3 2 and 4 4 2, three folders' clusters on each.
+    {"a tree whose folder the search keeps whole",
+     {{"D/A/A.DAT", 1400 * 512},
+      {"D/B/B.DAT", 1120 * 512},
+      {"D/C/C.DAT", 1120 * 512},
+      {"D/D/D.DAT", 840 * 512},
+      {"D/E/E.DAT", 560 * 512},
+      {"D/F/ONE.DAT", 280 * 512},
+      {"D/F/TWO.DAT", 280 * 512}},
+     "1.44M",
+     {"--recursive", "D", "*.*", "A"},
+     {"D", "", "*.*", "", 512, 2847, 2847},
+     Joined({{"5600 clusters in 7 files: 2 floppies is optimal.", "",
+              "Lower bound by clusters: 2 floppies.", "Lower bound by large files: 2 floppies.",
+              "Lower bound by root entries: 1 floppies.", "First fit decreasing needs 2 floppies.",
+              "Next fit in the tree's order needs 3 floppies.",
+              "First fit of whole folders needs 3 floppies.",
+              "Proved optimal: no plan needs fewer than 2 floppies.", ""},
+             ExpectedLog()
+                 .Report("best", 1000000,
+                         {{{{"A\\A.DAT", 1400}, {"D\\D.DAT", 840}, {"E\\E.DAT", 560}}, 99},
+                          {{{"B\\B.DAT", 1120},
+                            {"C\\C.DAT", 1120},
+                            {"F\\ONE.DAT", 280},
+                            {"F\\TWO.DAT", 280}},
+                           99}},
+                         2)
+                 .Parts()}),
+     TreeLayout(false)},
 };
 
 TEST(BestRun, WholeLogMatchesHandDerivedText) {

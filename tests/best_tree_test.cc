@@ -48,17 +48,32 @@ const FloppyRoom& RoomOf(const TreeModel& m, size_t floppy) {
   return floppy == 1 ? m.First : m.Later;
 }
 
-// The fewest floppies of any plan, by trying every assignment (later floppies taken in order, as
-// they are alike).
+// The fewest floppies of any plan and, within them, the fewest split folders, by trying every
+// assignment (later floppies taken in order, as they are alike).
 struct Exhaustive {
   const TreeModel& Model;
   std::vector<std::vector<uint32_t>> On;  // files on floppy k, from 1
   size_t Best = SIZE_MAX;
+  size_t BestSplits = SIZE_MAX;
+
+  size_t Splits(size_t used) const {
+    std::vector<size_t> floppies(Model.Parent.size(), 0);
+    for (size_t k = 1; k <= used; ++k) {
+      std::vector<bool> here(Model.Parent.size(), false);
+      for (uint32_t f : On[k]) here[Model.FolderOf[f]] = true;
+      for (size_t d = 1; d < here.size(); ++d) floppies[d] += here[d];
+    }
+    return std::count_if(floppies.begin(), floppies.end(), [](size_t n) { return n > 1; });
+  }
 
   void Try(uint32_t f, size_t used) {
-    if (used >= Best) return;
+    if (used > Best) return;
     if (f == Model.Clusters.size()) {
-      Best = used;
+      size_t splits = Splits(used);
+      if (used < Best || splits < BestSplits) {
+        Best = used;
+        BestSplits = splits;
+      }
       return;
     }
     for (size_t k = 1; k <= used + 1 && k < On.size(); ++k) {
@@ -109,7 +124,7 @@ bool Plannable(const TreeModel& m) {
 
 TEST(TreePlan, EveryPlanHoldsAndTheBoundsHoldOnRandomTrees) {
   std::mt19937 rng(20261224);
-  int planned = 0, proved = 0, tight = 0;
+  int planned = 0, proved = 0, tight = 0, fewestSplits = 0;
   for (int trial = 0; trial < 3000; ++trial) {
     TreeModel m = RandomModel(&rng);
     if (!Plannable(m)) continue;
@@ -149,11 +164,47 @@ TEST(TreePlan, EveryPlanHoldsAndTheBoundsHoldOnRandomTrees) {
     EXPECT_GE(std::min({result.FirstFit, result.TreeOrder, result.WholeFolders}), result.Floppies);
     proved += result.Bound == result.Floppies;
     tight += result.Floppies == search.Best;
+    if (result.Floppies == search.Best) {
+      EXPECT_GE(result.Splits.size(), search.BestSplits);
+      fewestSplits += result.Splits.size() == search.BestSplits;
+    }
   }
-  // The random trees must reach the cases that matter: most plannable, a fair share proved.
+  // The random trees must reach the cases that matter: most plannable, a fair share proved. The
+  // search finds the optimum of every one of these small trees, with the fewest split folders.
   EXPECT_GT(planned, 2000);
-  EXPECT_GT(proved, planned / 2);
-  EXPECT_GT(tight, planned * 3 / 4);
+  EXPECT_GT(proved, planned * 4 / 5);
+  EXPECT_EQ(tight, planned);
+  EXPECT_EQ(fewestSplits, planned);
+}
+
+// X's two files of 4 clusters lie on floppies 1 and 2 of 10 clusters, each full beside loose
+// files of the top; only floppy 3 has room. X goes whole onto floppy 1 once its two loose files
+// move to floppy 3 (X's own cluster and 8 of its files'); without the steps it stays split.
+TEST(TreePlan, GatheringMovesLooseFilesToKeepAFolderWhole) {
+  TreeModel m;
+  m.ClusterBytes = 512;
+  m.First = m.Later = FloppyRoom{10, NoRootLimit, true, 512};
+  m.Parent = {0, 0};
+  m.FolderEntries = {0, 1};
+  //            X\A X\B R1 R2 R3 R4
+  m.FolderOf = {0, 1, 1, 0, 0, 0, 0};
+  m.Clusters = {0, 4, 4, 3, 2, 4, 5};
+  m.Entries = {0, 1, 1, 1, 1, 1, 1};
+  const BinPlan split{3, {0, 1, 2, 1, 1, 2, 3}};
+  ASSERT_EQ(SplitFolders(m, split).size(), 1u);
+
+  BinPlan plan = split;
+  uint64_t budget = 1000;
+  GatherSplitFolders(m, &budget, &plan);
+  EXPECT_EQ(plan.Floppies, 3);
+  EXPECT_EQ(plan.FloppyOf, (std::vector<uint16_t>{0, 1, 1, 3, 3, 2, 3}));
+  EXPECT_TRUE(SplitFolders(m, plan).empty());
+  EXPECT_LT(budget, 1000u);
+
+  plan = split;
+  budget = 0;
+  GatherSplitFolders(m, &budget, &plan);
+  EXPECT_EQ(plan.FloppyOf, split.FloppyOf);
 }
 
 }  // namespace
