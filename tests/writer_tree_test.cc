@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -379,6 +380,38 @@ TEST(WriterTree, InitialFilesStayInTheRootOfFloppyOne) {
                                     {"\\A.TXT", 1},           {"\\D.DAT", 1},
                                     {"\\SUBFOL~1\\B.DAT", 1}, {"\\SUBFOL~1\\DEEPER\\C.DAT", 1}};
   EXPECT_EQ(everywhere, all);
+}
+
+// The Log of a tree that the planner's search packs into a floppy fewer than its candidates, with
+// the search's own line, is written as it stands.
+TEST(WriterTree, APlanOfTheTreeSearchIsWritten) {
+  TempDir dir;
+  MakeFixture(dir, {{"T/A.DAT", 1400 * 512, ""},
+                    {"T/B.DAT", 1120 * 512, ""},
+                    {"T/C.DAT", 1120 * 512, ""},
+                    {"T/D.DAT", 840 * 512, ""},
+                    {"T/E.DAT", 560 * 512, ""},
+                    {"T/F.DAT", 560 * 512, ""}});
+  RunOptions options;
+  options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
+  options.Cwd = dir.Path();
+  RunResult planned = RunProgram(FloppackBestBinary(), {"--recursive", "T", "*.*", "A"}, options);
+  ASSERT_EQ(planned.Status, 0) << planned.Err;
+  std::vector<std::string> lines = LogLines(planned.Out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Search of the tree needs 2 floppies."),
+            lines.end())
+      << planned.Out;
+  WriteFile(dir / "run.log", planned.Out);
+  RunResult written = RunWriterIn(dir.Path(), {"run.log", "--images", "out"});
+  ASSERT_EQ(written.Status, 0) << written.Err;
+  std::map<std::string, int> everywhere;
+  for (int k = 1; k <= 2; ++k) {
+    ImageReading reading = ExpectReadersAgree(dir / Printed("out/floppy-%02d.img", k));
+    FilesUnder(reading.Volume.Root, "", &everywhere);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/floppy-03.img"));
+  EXPECT_EQ(everywhere.size(), 6u);
+  for (const auto& [path, times] : everywhere) EXPECT_EQ(times, 1) << path;
 }
 
 // A Log of floppack-best --recursive that plans `files` onto one 1.44M floppy below "S".
