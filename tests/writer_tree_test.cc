@@ -280,6 +280,14 @@ TEST(WriterTree, AGeneratedTreeIsRebuiltOnEveryFloppy) {
   ExpectTreeWritten(dir, fixture, scan, plan.Floppies);
 }
 
+// floppack-best run in `dir` for 1.44M at a fixed time: its Log on standard output.
+RunResult PlanWithBest(const TempDir& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
+  options.Cwd = dir.Path();
+  return RunProgram(FloppackBestBinary(), args, options);
+}
+
 // floppack-best --recursive --long-names plans the same tree (the images are read back to host
 // paths by the long names): its plan written and verified as above, every folder but the one larger
 // than a floppy kept whole where the floppies allow.
@@ -290,10 +298,7 @@ TEST(WriterTree, FloppackBestPlansTheGeneratedTree) {
     std::vector<FixtureFile> fixture = MakeGeneratedTree(dir, &scan);
     std::vector<std::string> args = {"--recursive", "--long-names", "--skip-large",
                                      "T",           "*.*",          "A"};
-    RunOptions options;
-    options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
-    options.Cwd = dir.Path();
-    RunResult planned = RunProgram(FloppackBestBinary(), args, options);
+    RunResult planned = PlanWithBest(dir, args);
     ASSERT_EQ(planned.Status, 0) << planned.Err;
     EXPECT_NE(planned.Err.find("1 file larger than a floppy is left out of the plan"),
               std::string::npos)
@@ -351,11 +356,7 @@ TEST(WriterTree, InitialFilesStayInTheRootOfFloppyOne) {
                     {"T/Sub Folder/Deeper/c.dat", 600000, ""},
                     {"I/boot.sys", 5000, ""},
                     {"I/cfg.sys", 100, ""}});
-  RunOptions options;
-  options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
-  options.Cwd = dir.Path();
-  RunResult planned =
-      RunProgram(FloppackBestBinary(), {"--recursive", "T", "*.*", "A", "I", "*.*"}, options);
+  RunResult planned = PlanWithBest(dir, {"--recursive", "T", "*.*", "A", "I", "*.*"});
   ASSERT_EQ(planned.Status, 0) << planned.Err;
   std::vector<std::string> lines = LogLines(planned.Out);
   ASSERT_GT(lines.size(), 12u);
@@ -392,10 +393,7 @@ TEST(WriterTree, APlanOfTheTreeSearchIsWritten) {
                     {"T/D.DAT", 840 * 512, ""},
                     {"T/E.DAT", 560 * 512, ""},
                     {"T/F.DAT", 560 * 512, ""}});
-  RunOptions options;
-  options.Env = {{"FLOPPACK_DRIVE_A", "1.44M"}, {"FLOPPACK_CLOCK", "10:00:00.00"}};
-  options.Cwd = dir.Path();
-  RunResult planned = RunProgram(FloppackBestBinary(), {"--recursive", "T", "*.*", "A"}, options);
+  RunResult planned = PlanWithBest(dir, {"--recursive", "T", "*.*", "A"});
   ASSERT_EQ(planned.Status, 0) << planned.Err;
   std::vector<std::string> lines = LogLines(planned.Out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Search of the tree needs 2 floppies."),
